@@ -3,6 +3,8 @@
 
 #include "core/BindData.h"
 #include "core/BindText.h"
+#include "core/IslandPose.h"
 #include "core/Math.h"
 #include "core/Parallel.h"
+#include "core/SolveSettings.h"
 #include "core/Topology.h"
