@@ -84,6 +84,12 @@ double segmentDistance(const Point& p1, const Point& q1, const Point& p2, const 
 
 bool isClosedConvexHull(const std::vector<Point>& points,
                         const std::vector<std::array<std::int32_t, 3>>& triangles) {
+    HullCheckScratch scratch;
+    return isClosedConvexHull(points, triangles, scratch);
+}
+
+bool isClosedConvexHull(const std::vector<Point>& points,
+                        const std::vector<std::array<std::int32_t, 3>>& triangles, HullCheckScratch& scratch) {
     const std::size_t v = points.size(), f = triangles.size();
     if (v == 0 && f == 0) return true;
     if (v < 4 || f != 2 * v - 4) return false;
@@ -101,7 +107,8 @@ bool isClosedConvexHull(const std::vector<Point>& points,
     if (!std::isfinite(h) || !(h > 0.0)) return false;
     const Vec3 mid = (lo + hi) * 0.5;
 
-    std::vector<Vec3> q(v);
+    std::vector<Vec3>& q = scratch.normalised;
+    q.resize(v);
     Vec3 centroid;
     for (std::size_t i = 0; i < v; ++i) {
         q[i] = (points[i].asVector() - mid) / h;
@@ -112,15 +119,13 @@ bool isClosedConvexHull(const std::vector<Point>& points,
     // Every check yields a plain false, so their order does not matter: the per-triangle
     // geometry runs first, and the duplicate and edge bookkeeping is checked after sorting flat
     // arrays (no node-based containers; the parser runs this once per island).
-    struct DirectedEdge {
-        std::int32_t lo, hi;
-        int orientation;
-    };
-    std::vector<char> used(v, 0);
-    std::vector<std::array<std::int32_t, 3>> sortedTriangles;
-    std::vector<DirectedEdge> edges;
-    sortedTriangles.reserve(f);
-    edges.reserve(3 * f);
+    using DirectedEdge = HullCheckScratch::DirectedEdge;
+    std::vector<char>& used = scratch.used;
+    std::vector<std::array<std::int32_t, 3>>& sortedTriangles = scratch.sortedTriangles;
+    std::vector<DirectedEdge>& edges = scratch.edges;
+    used.assign(v, 0);
+    sortedTriangles.clear();
+    edges.clear();
     double volume = 0.0;
 
     for (const auto& tri : triangles) {

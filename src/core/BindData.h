@@ -105,4 +105,19 @@ double segmentDistance(const Point& p1, const Point& q1, const Point& p2, const 
 bool isClosedConvexHull(const std::vector<Point>& points,
                         const std::vector<std::array<std::int32_t, 3>>& triangles);
 
+// Working buffers of the hull test, for callers that test many hulls in a row (the text reader
+// tests one per island) and want no allocation per hull.
+struct HullCheckScratch {
+    struct DirectedEdge {
+        std::int32_t lo, hi;
+        int orientation;
+    };
+    std::vector<Vec3> normalised;
+    std::vector<char> used;
+    std::vector<std::array<std::int32_t, 3>> sortedTriangles;
+    std::vector<DirectedEdge> edges;
+};
+bool isClosedConvexHull(const std::vector<Point>& points,
+                        const std::vector<std::array<std::int32_t, 3>>& triangles, HullCheckScratch& scratch);
+
 }  // namespace vorlan

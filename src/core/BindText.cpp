@@ -17,6 +17,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace vorlan {
 
 namespace {
@@ -34,22 +38,38 @@ constexpr double kMinWeightSum = 1e-10;
 // ---------------------------------------------------------------------------------------------
 // Writer
 
+// Formats into a small stack chunk and appends whole chunks to the text, whose capacity is
+// reserved once from a bound on every token's length. Reserving touches no memory, so the text's
+// pages are first touched by the final bytes themselves; on Linux the reserved range is also
+// offered to the kernel as huge pages, which turns a page fault per 4 KiB into one per 2 MiB.
 class TextWriter {
 public:
-    explicit TextWriter(std::size_t bound) { text_.resize(bound); cursor_ = text_.data(); }
+    explicit TextWriter(std::size_t bound) {
+        text_.reserve(bound);
+        adviseHugePages(text_.data(), text_.capacity());
+    }
 
     void keyword(const char* word) {
         const std::size_t n = std::strlen(word);
+        room(n);
         std::memcpy(cursor_, word, n);
         cursor_ += n;
     }
-    void space() { *cursor_++ = ' '; }
-    void newline() { *cursor_++ = '\n'; }
+    void space() {
+        room(1);
+        *cursor_++ = ' ';
+    }
+    void newline() {
+        room(1);
+        *cursor_++ = '\n';
+    }
     template <class Integer>
     void integer(Integer value) {
+        room(kMaxIntegerChars);
         cursor_ = std::to_chars(cursor_, cursor_ + kMaxIntegerChars, value).ptr;
     }
     void number(double value) {
+        room(kMaxDoubleChars);
         cursor_ = std::to_chars(cursor_, cursor_ + kMaxDoubleChars, value, std::chars_format::general, 17).ptr;
     }
     // Values each followed by a space, as the island line is laid out.
@@ -61,13 +81,36 @@ public:
     }
 
     std::string finish() {
-        text_.resize(static_cast<std::size_t>(cursor_ - text_.data()));
+        flush();
         return std::move(text_);
     }
 
 private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+
+    void room(std::size_t n) {
+        if (static_cast<std::size_t>(chunk_ + kChunk - cursor_) < n) flush();
+    }
+    void flush() {
+        text_.append(chunk_, static_cast<std::size_t>(cursor_ - chunk_));
+        cursor_ = chunk_;
+    }
+    static void adviseHugePages(char* data, std::size_t size) {
+#if defined(__linux__)
+        constexpr std::uintptr_t kHugePage = 2u << 20;
+        if (size < 4 * kHugePage) return;
+        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+        (void)data;
+        (void)size;
+#endif
+    }
+
     std::string text_;
-    char* cursor_ = nullptr;
+    char chunk_[kChunk];
+    char* cursor_ = chunk_;
 };
 
 std::size_t writtenSizeBound(const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
@@ -176,46 +219,57 @@ void writeIsland(TextWriter& out, std::size_t index, const BindIsland& island) {
 // Whitespace as the C locale's isspace knows it; the line structure carries no meaning.
 inline bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
+// Reads tokens straight off the text: numbers are converted where they stand (no token scan
+// before the conversion), and a number or keyword only counts when whitespace or the end of the
+// text follows it, so "12abc" or a keyword glued to its number is not read as valid.
 class TokenReader {
 public:
     explicit TokenReader(std::string_view text) : cursor_(text.data()), end_(text.data() + text.size()) {}
 
-    // The next whitespace-separated token, or an empty view at the end of the text.
-    std::string_view token() {
-        while (cursor_ != end_ && isSpace(*cursor_)) ++cursor_;
-        const char* start = cursor_;
-        while (cursor_ != end_ && !isSpace(*cursor_)) ++cursor_;
-        return {start, static_cast<std::size_t>(cursor_ - start)};
+    bool keyword(std::string_view expected) {
+        skipSpace();
+        if (static_cast<std::size_t>(end_ - cursor_) < expected.size() ||
+            std::memcmp(cursor_, expected.data(), expected.size()) != 0)
+            return false;
+        return endsToken(cursor_ + expected.size());
     }
 
-    bool keyword(std::string_view expected) { return token() == expected; }
-
-    // A number must fill its whole token. A leading '+' is accepted as C's scanners accept it;
-    // out-of-range values and non-finite doubles are not numbers of this format.
+    // A leading '+' is accepted as C's scanners accept it; out-of-range values and non-finite
+    // doubles are not numbers of this format.
     template <class T>
     bool number(T& value) {
-        std::string_view t = token();
-        if (t.size() > 1 && t[0] == '+' && t[1] != '-' && t[1] != '+') t.remove_prefix(1);
-        if (t.empty()) return false;
+        skipSpace();
+        const char* start = cursor_;
+        if (start != end_ && *start == '+' && start + 1 != end_ && start[1] != '-' && start[1] != '+') ++start;
         std::from_chars_result r;
         if constexpr (std::is_floating_point_v<T>) {
-            r = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
+            r = std::from_chars(start, end_, value, std::chars_format::general);
             if (r.ec == std::errc() && !std::isfinite(value)) return false;
         } else {
-            r = std::from_chars(t.data(), t.data() + t.size(), value);
+            r = std::from_chars(start, end_, value);
         }
-        return r.ec == std::errc() && r.ptr == t.data() + t.size();
+        return r.ec == std::errc() && endsToken(r.ptr);
     }
 
     bool point(Point& p) { return number(p.x) && number(p.y) && number(p.z); }
     bool vector(Vec3& v) { return number(v.x) && number(v.y) && number(v.z); }
 
     bool atEnd() {
-        while (cursor_ != end_ && isSpace(*cursor_)) ++cursor_;
+        skipSpace();
         return cursor_ == end_;
     }
 
 private:
+    void skipSpace() {
+        while (cursor_ != end_ && isSpace(*cursor_)) ++cursor_;
+    }
+    // Accepts a token ending at `tokenEnd` and moves past it.
+    bool endsToken(const char* tokenEnd) {
+        if (tokenEnd != end_ && !isSpace(*tokenEnd)) return false;
+        cursor_ = tokenEnd;
+        return true;
+    }
+
     const char* cursor_;
     const char* end_;
 };
@@ -363,7 +417,7 @@ private:
                 if (!in_.number(v) || v < 0 || v >= pointCount)
                     return fail("bindData island has invalid collision triangle vertex indices.");
         }
-        if (!isClosedConvexHull(island.collisionHull, island.collisionTriangles))
+        if (!isClosedConvexHull(island.collisionHull, island.collisionTriangles, hullScratch_))
             return fail("bindData collision hull must be a closed, outward-oriented convex volume.");
 
         if (!in_.keyword("driverNormal") || !in_.vector(island.driverNormal) ||
@@ -430,6 +484,7 @@ private:
     }
 
     TokenReader in_;
+    HullCheckScratch hullScratch_;
     std::uint64_t length_;
     BindData& out_;
     std::string& error_;
