@@ -119,10 +119,9 @@ bool isClosedConvexHull(const std::vector<Point>& points,
     // Every check yields a plain false, so their order does not matter: the per-triangle
     // geometry runs first, and the duplicate and edge bookkeeping is checked after sorting flat
     // arrays (no node-based containers; the parser runs this once per island).
-    using DirectedEdge = HullCheckScratch::DirectedEdge;
     std::vector<char>& used = scratch.used;
     std::vector<std::array<std::int32_t, 3>>& sortedTriangles = scratch.sortedTriangles;
-    std::vector<DirectedEdge>& edges = scratch.edges;
+    std::vector<std::uint64_t>& edges = scratch.edgeKeys;
     used.assign(v, 0);
     sortedTriangles.clear();
     edges.clear();
@@ -150,7 +149,10 @@ bool isClosedConvexHull(const std::vector<Point>& points,
         for (int e = 0; e < 3; ++e) {
             const std::int32_t start = ring[e], end = ring[(e + 1) % 3];
             used[static_cast<std::size_t>(start)] = 1;
-            edges.push_back({std::min(start, end), std::max(start, end), start < end ? 1 : -1});
+            // Undirected edge in the high bits, direction in the lowest bit.
+            const auto lo = static_cast<std::uint64_t>(std::min(start, end));
+            const auto hi = static_cast<std::uint64_t>(std::max(start, end));
+            edges.push_back((lo << 33) | (hi << 1) | (start < end ? 0u : 1u));
         }
     }
     if (!(volume > kHullAreaEpsilon)) return false;
@@ -160,18 +162,12 @@ bool isClosedConvexHull(const std::vector<Point>& points,
     std::sort(sortedTriangles.begin(), sortedTriangles.end());
     if (std::adjacent_find(sortedTriangles.begin(), sortedTriangles.end()) != sortedTriangles.end()) return false;
 
-    // Closed and consistently oriented: every undirected edge is used exactly twice, once in
-    // each direction.
-    std::sort(edges.begin(), edges.end(), [](const DirectedEdge& x, const DirectedEdge& y) {
-        return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
-    });
-    for (std::size_t e = 0; e < edges.size();) {
-        std::size_t end = e;
-        int orientation = 0;
-        while (end < edges.size() && edges[end].lo == edges[e].lo && edges[end].hi == edges[e].hi)
-            orientation += edges[end++].orientation;
-        if (end - e != 2 || orientation != 0) return false;
-        e = end;
+    // Closed and consistently oriented: every undirected edge is used exactly twice, once in each
+    // direction. Sorted, the keys must then come in pairs (edge, forward) (edge, backward).
+    std::sort(edges.begin(), edges.end());
+    for (std::size_t e = 0; e < edges.size(); e += 2) {
+        if ((edges[e] & 1u) != 0 || e + 1 == edges.size() || edges[e + 1] != edges[e] + 1) return false;
+        if (e + 2 < edges.size() && (edges[e + 2] >> 1) == (edges[e] >> 1)) return false;
     }
     return true;
 }

@@ -108,14 +108,10 @@ bool isClosedConvexHull(const std::vector<Point>& points,
 // Working buffers of the hull test, for callers that test many hulls in a row (the text reader
 // tests one per island) and want no allocation per hull.
 struct HullCheckScratch {
-    struct DirectedEdge {
-        std::int32_t lo, hi;
-        int orientation;
-    };
     std::vector<Vec3> normalised;
     std::vector<char> used;
     std::vector<std::array<std::int32_t, 3>> sortedTriangles;
-    std::vector<DirectedEdge> edges;
+    std::vector<std::uint64_t> edgeKeys;
 };
 bool isClosedConvexHull(const std::vector<Point>& points,
                         const std::vector<std::array<std::int32_t, 3>>& triangles, HullCheckScratch& scratch);

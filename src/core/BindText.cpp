@@ -17,9 +17,7 @@
 #include <limits>
 #include <type_traits>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "core/HugePages.h"
 
 namespace vorlan {
 
@@ -95,19 +93,6 @@ private:
         text_.append(chunk_, static_cast<std::size_t>(cursor_ - chunk_));
         cursor_ = chunk_;
     }
-    static void adviseHugePages(char* data, std::size_t size) {
-#if defined(__linux__)
-        constexpr std::uintptr_t kHugePage = 2u << 20;
-        if (size < 4 * kHugePage) return;
-        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
-        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-        (void)data;
-        (void)size;
-#endif
-    }
-
     std::string text_;
     char chunk_[kChunk];
     char* cursor_ = chunk_;

@@ -1,0 +1,30 @@
+// Large buffers that are filled once, front to back (a bind text of a large creature),
+// fault in a page per 4 KiB on first touch. Offering the range to the kernel for
+// transparent huge pages turns that into a fault per 2 MiB. Advice only: it changes no content
+// and is skipped where the kernel or the size does not suit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace vorlan {
+
+inline void adviseHugePages(const void* data, std::size_t bytes) {
+#if defined(__linux__)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    if (bytes < 2 * kHugePage) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+}  // namespace vorlan
