@@ -270,7 +270,10 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
     }
 
     const auto inRange = [m](std::int64_t i) { return i >= 0 && static_cast<std::size_t>(i) < m; };
+    // Outward normal per triangle, zero where the triangle or its side of the centroid is not
+    // well defined (its plane passes within planeTolerance of the centroid).
     std::vector<Vec3> outward(island.collisionTriangles.size());
+    std::vector<bool> wellDefined(island.collisionTriangles.size(), false);
     for (std::size_t t = 0; t < island.collisionTriangles.size(); ++t) {
         const auto& tri = island.collisionTriangles[t];
         if (!inRange(tri[0]) || !inRange(tri[1]) || !inRange(tri[2])) {
@@ -281,7 +284,8 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
         const Vec3 n = normalizedOrZero(cross(normalizedOrZero(v[tri[1]] - p0), normalizedOrZero(v[tri[2]] - p0)));
         addUniqueAxis(shape.faceAxes, n);
         const double s = dot(n, p0 - g0);
-        if (!(std::fabs(s) > planeTolerance)) shape.exactHull = false;
+        wellDefined[t] = std::fabs(s) > planeTolerance && n.lengthSquared() > 0.0;
+        if (!wellDefined[t]) shape.exactHull = false;
         outward[t] = s >= 0.0 ? n : -n;
     }
 
@@ -295,7 +299,14 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
                                   static_cast<std::size_t>(edge.triangles[1]) < outward.size();
         const Vec3 nf = twoTriangles ? outward[edge.triangles[0]] : Vec3{};
         const Vec3 ns = twoTriangles ? outward[edge.triangles[1]] : Vec3{};
-        if (twoTriangles && std::fabs(dot(nf, ns)) > kParallelDot) continue;  // flat: not a real edge
+        // An edge inside a flat face adds no axis. Only two well-defined faces facing the same
+        // way make an edge flat: faces facing opposite ways meet at the rim of a (nearly) flat
+        // hull, whose edges are exactly the ones that separate such plates side by side, and
+        // a degenerate face's side is unknown. Keeping an edge is always safe; it only costs
+        // axes.
+        if (twoTriangles && wellDefined[edge.triangles[0]] && wellDefined[edge.triangles[1]] &&
+            dot(nf, ns) > kParallelDot)
+            continue;
         const Vec3 direction = v[edge.b] - v[edge.a];
         const std::size_t k = addUniqueAxis(shape.edgeAxes, direction);
         if (k != kNoAxis) {

@@ -8,3 +8,6 @@
 #include "core/Parallel.h"
 #include "core/SolveSettings.h"
 #include "core/Topology.h"
+#include "core/CollisionShape.h"
+#include "core/PairGeometry.h"
+#include "core/SeparatingAxes.h"
