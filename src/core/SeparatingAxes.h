@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 #include "core/CollisionShape.h"
 #include "core/PairGeometry.h"
@@ -56,6 +57,44 @@ inline Interval ownFaceInterval(const Shape& shape, std::size_t k) {
     if (shape.faceIntervals.size() == shape.faceAxes.size()) return shape.faceIntervals[k];
     return projectInterval(shape, shape.faceAxes[k], shape.vertices[0]);
 }
+
+// For x = eA × eB and a cone vector u, x·u = eB·(u × eA) = eA·(eB × u): with these vectors made
+// once per edge axis, two dot products per side decide most edge pairs without branching. Axes
+// without exactly one valid cone keep zero vectors, which accept every direction and leave the
+// pair to the exact test.
+struct ArcPlanes {
+    Vec3 w1, w2;
+};
+
+// ownAxisFirst: the shape is A (its axis is the left factor of the cross product).
+inline std::vector<ArcPlanes> arcPlanes(const Shape& shape, bool ownAxisFirst) {
+    std::vector<ArcPlanes> planes(shape.edgeAxes.size());
+    for (std::size_t k = 0; k < planes.size() && k < shape.edgeCones.size(); ++k) {
+        const auto& cones = shape.edgeCones[k];
+        if (cones.size() != 1 || !cones[0].valid) continue;
+        const Vec3& e = shape.edgeAxes[k];
+        planes[k].w1 = ownAxisFirst ? cross(cones[0].u1, e) : cross(e, cones[0].u1);
+        planes[k].w2 = ownAxisFirst ? cross(cones[0].u2, e) : cross(e, cones[0].u2);
+    }
+    return planes;
+}
+
+// The prefilter's slack exceeds the exact test's by far more than the rounding difference of
+// the two ways of forming x·u (a few units of 1e-16 on unit vectors), so it never rejects a pair
+// the exact test accepts.
+constexpr double kArcPrefilterSlack = kArcSlack + 1e-12;
+
+// Arc bits from precomputed vectors and the other shape's edge direction (bitwise, no branches:
+// the outcome is unpredictable).
+inline int prefilterArcBits(const ArcPlanes& planes, const Vec3& other) {
+    const double p = dot(other, planes.w1), q = dot(other, planes.w2);
+    const int positive = static_cast<int>(p >= -kArcPrefilterSlack) & static_cast<int>(q >= -kArcPrefilterSlack);
+    const int negative = static_cast<int>(p <= kArcPrefilterSlack) & static_cast<int>(q <= kArcPrefilterSlack);
+    return positive | (negative << 1);
+}
+
+// x on A's arc and -x on B's, or the other way round.
+inline bool crossedArcs(int arcA, int arcB) { return (((arcA & (arcB >> 1)) | ((arcA >> 1) & arcB)) & 1) != 0; }
 
 inline ProjectionEntry makeEntry(const Vec3& axis, const Interval& a, const Interval& b) {
     return {axis, a.max - b.min, b.max - a.min};
@@ -107,14 +146,20 @@ bool visitSeparatingAxes(const Shape& a, const Shape& b, PairGeometry& geometry,
 
     const std::size_t edgesA = a.edgeAxes.size(), edgesB = b.edgeAxes.size();
     const std::size_t startA = geometry.nextEdgeA, startB = geometry.nextEdgeB;
+    // Only two exact hulls can reject edge pairs on the Gauss map.
+    const bool prefilter = a.exactHull && b.exactHull && startA < edgesA;
+    const std::vector<ArcPlanes> planesA = prefilter ? arcPlanes(a, true) : std::vector<ArcPlanes>{};
+    const std::vector<ArcPlanes> planesB = prefilter ? arcPlanes(b, false) : std::vector<ArcPlanes>{};
     for (std::size_t k = startA; k < edgesA; ++k) {
         for (std::size_t j = k == startA ? startB : 0; j < edgesB; ++j) {
-            Vec3 x = cross(a.edgeAxes[k], b.edgeAxes[j]);
+            const bool rejected = prefilter && !crossedArcs(prefilterArcBits(planesA[k], b.edgeAxes[j]),
+                                                            prefilterArcBits(planesB[j], a.edgeAxes[k]));
+            Vec3 x;
             bool candidate = false;
-            if (x.lengthSquared() > kParallelEdgesCross2) {
-                const int arcA = edgeArcTest(a, k, x), arcB = edgeArcTest(b, j, x);
-                candidate = ((arcA & kArcPositive) && (arcB & kArcNegative)) ||
-                            ((arcA & kArcNegative) && (arcB & kArcPositive));
+            if (!rejected) {
+                x = cross(a.edgeAxes[k], b.edgeAxes[j]);
+                if (x.lengthSquared() > kParallelEdgesCross2)
+                    candidate = crossedArcs(edgeArcTest(a, k, x), edgeArcTest(b, j, x));
             }
             if (candidate) {
                 x = x / x.length();

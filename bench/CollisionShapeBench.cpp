@@ -1,0 +1,166 @@
+// pairPenetration against the plain all-axes separating-axis test on the same pairs, in one run.
+//
+// Pairs: 24-point random hulls and 16-gon prisms 0.05 thick (plates), each set either
+// overlapping or separated with overlapping bounds (so the bounds test does not answer). Queries:
+// a first call on a new pair geometry (axes enumerated, projected and stored), a replay from a
+// complete storage (one dot product per stored axis), and, for separated pairs, a hit on the
+// cached separating axis. Each iteration is one query on the next of 64 pairs, so the time per
+// iteration is the time per query. Before timing, every depth is checked against the plain test.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "../tests/support/ConvexFixtures.h"
+#include "core/SeparatingAxes.h"
+
+namespace vorlan {
+namespace {
+
+constexpr int kPairs = 64;
+constexpr std::size_t kLargeBudget = std::size_t{1} << 30;
+
+struct Pair {
+    Shape a, b;
+    Vec3 offsetB;
+    double depth = 0.0;  // the plain test's answer
+};
+
+enum class Kind { Hull24, Prism16 };
+enum class State { Overlapping, Separated };
+
+Shape makeShape(std::mt19937_64& rng, Kind kind) {
+    SolveSettings settings;
+    settings.collisionScale = 1.0;
+    BindIsland island;
+    if (kind == Kind::Hull24) {
+        island = fixtures::hullIsland(fixtures::ellipsoidPoints(rng, 24, {0.6, 0.45, 0.35}));
+        settings.collisionMode = 2;
+    } else {
+        island = fixtures::baseIsland();
+        island.radius = 0.5;
+        settings.collisionMode = 0;
+        settings.collisionThickness = 0.05;
+    }
+    return buildCollisionShape(island, fixtures::randomPose(rng, 0.0), {0, 0, 1}, settings, nullptr, false, true);
+}
+
+std::vector<Pair> makePairs(Kind kind, State state) {
+    std::mt19937_64 rng(kind == Kind::Hull24 ? 17 : 23);
+    std::uniform_real_distribution<double> offset(-1.0, 1.0);
+    std::vector<Pair> pairs;
+    while (pairs.size() < kPairs) {
+        Pair p;
+        p.a = makeShape(rng, kind);
+        p.b = makeShape(rng, kind);
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            p.offsetB = {offset(rng), offset(rng), kind == Kind::Prism16 ? 0.1 * offset(rng) : offset(rng)};
+            if (!boundsOverlap(p.a, {}, p.b, p.offsetB)) continue;
+            const fixtures::PlainResult plain = fixtures::plainPenetration(p.a, {}, p.b, p.offsetB);
+            if (std::fabs(plain.minOverlap - plain.threshold) < 1e-9) continue;
+            if ((plain.depth > 0.0) != (state == State::Overlapping)) continue;
+            p.depth = plain.depth;
+            pairs.push_back(p);
+            break;
+        }
+    }
+    for (Pair& p : pairs) {
+        PairGeometry g;
+        std::size_t budget = kLargeBudget;
+        const double depth = pairPenetration(p.a, {}, p.b, p.offsetB, g, budget);
+        if (std::fabs(depth - p.depth) > 1e-9) {
+            std::fprintf(stderr, "depth %.17g differs from the plain test's %.17g\n", depth, p.depth);
+            std::abort();
+        }
+    }
+    return pairs;
+}
+
+void firstCall(benchmark::State& st, Kind kind, State state) {
+    const std::vector<Pair> pairs = makePairs(kind, state);
+    std::size_t i = 0;
+    for (auto _ : st) {
+        const Pair& p = pairs[i++ % kPairs];
+        PairGeometry g;
+        std::size_t budget = kLargeBudget;
+        benchmark::DoNotOptimize(pairPenetration(p.a, {}, p.b, p.offsetB, g, budget));
+    }
+}
+
+void replay(benchmark::State& st, Kind kind, State state) {
+    const std::vector<Pair> pairs = makePairs(kind, state);
+    std::vector<PairGeometry> geometries(kPairs);
+    for (int k = 0; k < kPairs; ++k) {
+        std::size_t budget = kLargeBudget;
+        visitSeparatingAxes(pairs[k].a, pairs[k].b, geometries[k], budget, PrecomputeVisitor{});
+        geometries[k].cacheSeparatingAxis = false;  // keep replaying, never answer from a cached axis
+    }
+    std::size_t i = 0;
+    for (auto _ : st) {
+        const std::size_t k = i++ % kPairs;
+        std::size_t budget = 0;
+        benchmark::DoNotOptimize(
+            pairPenetration(pairs[k].a, {}, pairs[k].b, pairs[k].offsetB, geometries[k], budget));
+    }
+}
+
+void cachedAxis(benchmark::State& st, Kind kind) {
+    const std::vector<Pair> pairs = makePairs(kind, State::Separated);
+    std::vector<PairGeometry> geometries(kPairs);
+    for (int k = 0; k < kPairs; ++k) {
+        std::size_t budget = 0;
+        pairPenetration(pairs[k].a, {}, pairs[k].b, pairs[k].offsetB, geometries[k], budget);
+    }
+    std::size_t i = 0;
+    for (auto _ : st) {
+        const std::size_t k = i++ % kPairs;
+        std::size_t budget = 0;
+        benchmark::DoNotOptimize(
+            pairPenetration(pairs[k].a, {}, pairs[k].b, pairs[k].offsetB, geometries[k], budget));
+    }
+}
+
+void plainTest(benchmark::State& st, Kind kind, State state) {
+    const std::vector<Pair> pairs = makePairs(kind, state);
+    std::size_t i = 0;
+    for (auto _ : st) {
+        const Pair& p = pairs[i++ % kPairs];
+        benchmark::DoNotOptimize(fixtures::plainPenetration(p.a, {}, p.b, p.offsetB).depth);
+    }
+}
+
+void registerAll() {
+    const struct {
+        const char* name;
+        Kind kind;
+    } kinds[] = {{"hull24", Kind::Hull24}, {"prism16", Kind::Prism16}};
+    const struct {
+        const char* name;
+        State state;
+    } states[] = {{"overlapping", State::Overlapping}, {"separated", State::Separated}};
+    for (const auto& k : kinds) {
+        for (const auto& s : states) {
+            const std::string suffix = std::string("/") + k.name + "/" + s.name;
+            benchmark::RegisterBenchmark(("plainAllAxes" + suffix).c_str(), plainTest, k.kind, s.state);
+            benchmark::RegisterBenchmark(("firstCall" + suffix).c_str(), firstCall, k.kind, s.state);
+            benchmark::RegisterBenchmark(("replay" + suffix).c_str(), replay, k.kind, s.state);
+        }
+        benchmark::RegisterBenchmark((std::string("cachedAxis/") + k.name + "/separated").c_str(), cachedAxis,
+                                     k.kind);
+    }
+}
+
+}  // namespace
+}  // namespace vorlan
+
+int main(int argc, char** argv) {
+    vorlan::registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
