@@ -45,7 +45,8 @@ Shape makeShape(std::mt19937_64& rng, Kind kind) {
         settings.collisionMode = 0;
         settings.collisionThickness = 0.05;
     }
-    return buildCollisionShape(island, fixtures::randomPose(rng, 0.0), {0, 0, 1}, settings, nullptr, false, true);
+    return buildCollisionShape(island, fixtures::randomPose(rng, 0.0), {0, 0, 1}, settings, nullptr, false,
+                               true);
 }
 
 std::vector<Pair> makePairs(Kind kind, State state) {

@@ -60,13 +60,17 @@ constexpr double kCoordinateUlps = 1.0 / 281474976710656.0;
 constexpr double kSizeRelative = 1e-12;
 // Contact tolerance relative to the shape's thinnest width.
 constexpr double kContactRelative = 1e-6;
+// Sample weights summing to no more than this cannot place a centroid.
+constexpr double kUsableWeightSum = 1e-9;
 // The 16-gon profile has its vertices at odd multiples of pi/16, so its edge midpoints sit at
 // K cos(pi/16); dividing the radius by that makes the polygon circumscribe the circle.
 constexpr int kProfileSides = 16;
 
 const Vec3 kUnitY{0.0, 1.0, 0.0};
 
-bool isFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool isFinite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // Unit copy of v, or the fallback when v is shorter than kFrameLength or not finite.
 Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
@@ -112,7 +116,7 @@ Point sampleCentroid(const BindIsland& island) {
         sum += s.restPoint.asVector() * s.weight;
         weightSum += s.weight;
     }
-    if (island.samples.empty() || !(weightSum > 1e-9)) return island.center;
+    if (island.samples.empty() || !(weightSum > kUsableWeightSum)) return island.center;
     return Point(sum / weightSum);
 }
 
@@ -125,7 +129,8 @@ Matrix4 blendRotation(const Matrix4& m, const Point& pivot, double strength) {
     const double s = strength > 0.0 ? strength : 0.0;
     Quat q = Quat::fromMatrix(m).normalized();
     // Canonical sign, so that the blend always turns the short way from the identity.
-    const bool negate = q.w < 0.0 || (q.w == 0.0 && (q.x < 0.0 || (q.x == 0.0 && (q.y < 0.0 || (q.y == 0.0 && q.z < 0.0)))));
+    const bool negate =
+        q.w < 0.0 || (q.w == 0.0 && (q.x < 0.0 || (q.x == 0.0 && (q.y < 0.0 || (q.y == 0.0 && q.z < 0.0)))));
     if (negate) q = -q;
     Matrix4 r = slerp(Quat::identity(), q, s).asMatrix();
     const Point target = pivot * m;
@@ -190,8 +195,9 @@ void appendCone(Shape& shape, std::size_t axis, const EdgeCone& cone) {
     shape.edgeCones[axis].push_back(cone);
 }
 
-void buildPrism(Shape& shape, const BindIsland& island, const SolveSettings& settings, const FootprintFrame& frame,
-                double lo, double hi, double thickness, Placement& placement, bool wantEdges) {
+void buildPrism(Shape& shape, const BindIsland& island, const SolveSettings& settings,
+                const FootprintFrame& frame, double lo, double hi, double thickness, Placement& placement,
+                bool wantEdges) {
     const int mode = settings.collisionMode;
     std::vector<std::array<double, 2>> profile;
     if (mode == static_cast<int>(CollisionMode::ConvexHull) && island.hull.size() >= 3) {
@@ -209,7 +215,8 @@ void buildPrism(Shape& shape, const BindIsland& island, const SolveSettings& set
     const std::size_t n = profile.size();
     if (n < 3) return;
 
-    const Point base = mode == static_cast<int>(CollisionMode::Radius) ? island.center : island.footprintCenter;
+    const Point base =
+        mode == static_cast<int>(CollisionMode::Radius) ? island.center : island.footprintCenter;
     const double mid = 0.5 * (lo + hi);
     const double layers[2] = {mid - 0.5 * thickness, mid + 0.5 * thickness};
     shape.vertices.reserve(2 * n);
@@ -240,9 +247,9 @@ void buildPrism(Shape& shape, const BindIsland& island, const SolveSettings& set
     }
 }
 
-void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& settings, const FootprintFrame& frame,
-               double depth, double thickness, Placement& placement, const std::vector<HullEdge>* hullEdges,
-               bool wantEdges) {
+void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& settings,
+               const FootprintFrame& frame, double depth, double thickness, Placement& placement,
+               const std::vector<HullEdge>* hullEdges, bool wantEdges) {
     const Point& fc = island.footprintCenter;
     shape.vertices.reserve(2 * island.collisionHull.size());
     for (const Point& p : island.collisionHull)
@@ -259,8 +266,10 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
     const Point g0 = m > 0 ? Point(centroidSum / static_cast<double>(m)) : Point{};
     double largestDistance = 0.0;
     for (const Point& p : v) largestDistance = std::max(largestDistance, p.distanceTo(g0));
-    const double planeTolerance = std::max(kFacePlaneUlps * largestCoordinate, kFacePlaneRelative * largestDistance);
-    shape.exactHull = std::fabs(settings.scaleX) > kDegenerateScale && std::fabs(settings.scaleY) > kDegenerateScale &&
+    const double planeTolerance =
+        std::max(kFacePlaneUlps * largestCoordinate, kFacePlaneRelative * largestDistance);
+    shape.exactHull = std::fabs(settings.scaleX) > kDegenerateScale &&
+                      std::fabs(settings.scaleY) > kDegenerateScale &&
                       std::fabs(settings.scaleZ) > kDegenerateScale;
 
     std::vector<HullEdge> ownEdges;
@@ -281,7 +290,8 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
             continue;
         }
         const Point& p0 = v[tri[0]];
-        const Vec3 n = normalizedOrZero(cross(normalizedOrZero(v[tri[1]] - p0), normalizedOrZero(v[tri[2]] - p0)));
+        const Vec3 n =
+            normalizedOrZero(cross(normalizedOrZero(v[tri[1]] - p0), normalizedOrZero(v[tri[2]] - p0)));
         addUniqueAxis(shape.faceAxes, n);
         const double s = dot(n, p0 - g0);
         wellDefined[t] = std::fabs(s) > planeTolerance && n.lengthSquared() > 0.0;
@@ -294,7 +304,8 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
             shape.exactHull = false;
             continue;
         }
-        const bool twoTriangles = edge.triangles.size() == 2 && edge.triangles[0] >= 0 && edge.triangles[1] >= 0 &&
+        const bool twoTriangles = edge.triangles.size() == 2 && edge.triangles[0] >= 0 &&
+                                  edge.triangles[1] >= 0 &&
                                   static_cast<std::size_t>(edge.triangles[0]) < outward.size() &&
                                   static_cast<std::size_t>(edge.triangles[1]) < outward.size();
         const Vec3 nf = twoTriangles ? outward[edge.triangles[0]] : Vec3{};
@@ -310,8 +321,9 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
         const Vec3 direction = v[edge.b] - v[edge.a];
         const std::size_t k = addUniqueAxis(shape.edgeAxes, direction);
         if (k != kNoAxis) {
-            appendCone(shape, k,
-                       twoTriangles ? edgeCone(nf, ns, normalizedOrZero(direction), shape.edgeAxes[k]) : EdgeCone{});
+            appendCone(
+                shape, k,
+                twoTriangles ? edgeCone(nf, ns, normalizedOrZero(direction), shape.edgeAxes[k]) : EdgeCone{});
         }
         if (wantEdges) shape.edges.push_back({edge.a, edge.b});
     }
@@ -326,7 +338,8 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
         shape.vertices.push_back(top);
     }
     const std::size_t hullEdgeAxes = shape.edgeAxes.size();
-    for (std::size_t i = 0; i < hullEdgeAxes; ++i) addUniqueAxis(shape.faceAxes, cross(shape.edgeAxes[i], unit));
+    for (std::size_t i = 0; i < hullEdgeAxes; ++i)
+        addUniqueAxis(shape.faceAxes, cross(shape.edgeAxes[i], unit));
     const std::size_t k = addUniqueAxis(shape.edgeAxes, unit);
     if (k != kNoAxis) appendCone(shape, k, EdgeCone{});
     if (wantEdges) {
@@ -342,7 +355,8 @@ void computeExtras(Shape& shape, const Placement& placement) {
     const std::vector<Point>& v = shape.vertices;
     const double count = static_cast<double>(v.size());
     if (placement.offsetCount > 0)
-        shape.localCenter = placement.centroid + placement.offsetSum / static_cast<double>(placement.offsetCount);
+        shape.localCenter =
+            placement.centroid + placement.offsetSum / static_cast<double>(placement.offsetCount);
 
     Vec3 sum;
     Vec3 lo = v[0].asVector(), hi = lo;
@@ -356,7 +370,8 @@ void computeExtras(Shape& shape, const Placement& placement) {
     shape.worldCentroid = Point(sum / count);
     shape.boundsMin = lo;
     shape.boundsMax = hi;
-    for (const Point& p : v) shape.radiusSquared = std::max(shape.radiusSquared, (p - shape.worldCentroid).lengthSquared());
+    for (const Point& p : v)
+        shape.radiusSquared = std::max(shape.radiusSquared, (p - shape.worldCentroid).lengthSquared());
 
     if (shape.soaReady) {
         for (auto& coordinates : shape.coordinateArrays) coordinates.reserve(v.size());
@@ -384,8 +399,8 @@ void computeExtras(Shape& shape, const Placement& placement) {
 }  // namespace
 
 Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, const Vec3& poseNormal,
-                          const SolveSettings& settings, const std::vector<HullEdge>* hullEdges, bool wantEdges,
-                          bool computeExtrasToo) {
+                          const SolveSettings& settings, const std::vector<HullEdge>* hullEdges,
+                          bool wantEdges, bool computeExtrasToo) {
     Shape shape;
     shape.soaReady = settings.collisionMode != static_cast<int>(CollisionMode::Capsule);
 
@@ -399,14 +414,17 @@ Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, c
     const FootprintFrame frame = footprintFrame(island);
     double lo = 0.0, hi = 0.0;
     for (std::size_t i = 0; i < island.collisionHull.size(); ++i) {
-        const double h = dot(frame.normal, island.collisionHull[i] - island.footprintCenter) * settings.collisionScale;
+        const double h =
+            dot(frame.normal, island.collisionHull[i] - island.footprintCenter) * settings.collisionScale;
         lo = i == 0 ? h : std::min(lo, h);
         hi = i == 0 ? h : std::max(hi, h);
     }
     const double depth = hi - lo;
-    const double thickness = std::max(depth, settings.collisionThickness > 0.0 ? settings.collisionThickness : 0.0);
+    const double thickness =
+        std::max(depth, settings.collisionThickness > 0.0 ? settings.collisionThickness : 0.0);
 
-    if (settings.collisionMode == static_cast<int>(CollisionMode::ConvexHull) && !island.collisionTriangles.empty())
+    if (settings.collisionMode == static_cast<int>(CollisionMode::ConvexHull) &&
+        !island.collisionTriangles.empty())
         buildHull(shape, island, settings, frame, depth, thickness, placement, hullEdges, wantEdges);
     else
         buildPrism(shape, island, settings, frame, lo, hi, thickness, placement, wantEdges);

@@ -97,8 +97,8 @@ struct Shape {
 // dropped, a degenerate hull only loses exactHull, and out-of-range triangle or edge indices
 // are skipped (and also clear exactHull).
 Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, const Vec3& poseNormal,
-                          const SolveSettings& settings, const std::vector<HullEdge>* hullEdges, bool wantEdges,
-                          bool computeExtras);
+                          const SolveSettings& settings, const std::vector<HullEdge>* hullEdges,
+                          bool wantEdges, bool computeExtras);
 
 // Every undirected edge of the island's collision triangles, sorted ascending by (a, b), each with
 // the triangles that use it in triangle order.

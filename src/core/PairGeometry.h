@@ -39,10 +39,10 @@ struct PairGeometry {
     // Shared copy-on-write: copying a geometry shares the entries, and the first write through
     // a copy clones them, so the geometry it was copied from never changes. Null reads as empty.
     std::shared_ptr<ProjectionStorage> storage;
-    bool reserved = false;        // face capacity has been reserved
-    bool complete = false;        // every edge pair has been enumerated with storage on
-    bool faceIncomplete = false;  // the budget ran out during face axes: no more face entries are stored
-    bool edgeIncomplete = false;  // the budget ran out during edge pairs: no more edge entries are stored
+    bool reserved = false;         // face capacity has been reserved
+    bool complete = false;         // every edge pair has been enumerated with storage on
+    bool faceIncomplete = false;   // the budget ran out during face axes: no more face entries are stored
+    bool edgeIncomplete = false;   // the budget ran out during edge pairs: no more edge entries are stored
     std::size_t nextFaceAxis = 0;  // next face axis to store, over A's then B's face axes
     std::size_t nextEdgeA = 0;     // next edge pair to enumerate with storage on
     std::size_t nextEdgeB = 0;
@@ -50,9 +50,9 @@ struct PairGeometry {
     double cachedC = 0.0;
     double cachedG = 0.0;
     bool hasCachedAxis = false;
-    bool cacheSeparatingAxis = true;     // a test that finds a separating axis stores it above
-    bool warmStarted = false;            // cachedAxis came from the previous evaluation's shapes
-    bool cachedIntervalsStale = false;   // cachedC and cachedG must be recomputed before use
+    bool cacheSeparatingAxis = true;    // a test that finds a separating axis stores it above
+    bool warmStarted = false;           // cachedAxis came from the previous evaluation's shapes
+    bool cachedIntervalsStale = false;  // cachedC and cachedG must be recomputed before use
 };
 
 // A geometry for tests that may not create a stored one: it stores nothing, caches nothing and

@@ -11,8 +11,9 @@ double pairPenetration(const Shape& a, const Vec3& offsetA, const Shape& b, cons
     if (geometry.hasCachedAxis) {
         if (geometry.cachedIntervalsStale) {
             const Point& origin = a.vertices[0];
-            const ProjectionEntry entry = makeEntry(geometry.cachedAxis, projectInterval(a, geometry.cachedAxis, origin),
-                                                    projectInterval(b, geometry.cachedAxis, origin));
+            const ProjectionEntry entry =
+                makeEntry(geometry.cachedAxis, projectInterval(a, geometry.cachedAxis, origin),
+                          projectInterval(b, geometry.cachedAxis, origin));
             geometry.cachedC = entry.c;
             geometry.cachedG = entry.g;
             geometry.cachedIntervalsStale = false;

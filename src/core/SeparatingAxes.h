@@ -88,13 +88,17 @@ constexpr double kArcPrefilterSlack = kArcSlack + 1e-12;
 // the outcome is unpredictable).
 inline int prefilterArcBits(const ArcPlanes& planes, const Vec3& other) {
     const double p = dot(other, planes.w1), q = dot(other, planes.w2);
-    const int positive = static_cast<int>(p >= -kArcPrefilterSlack) & static_cast<int>(q >= -kArcPrefilterSlack);
-    const int negative = static_cast<int>(p <= kArcPrefilterSlack) & static_cast<int>(q <= kArcPrefilterSlack);
+    const int positive =
+        static_cast<int>(p >= -kArcPrefilterSlack) & static_cast<int>(q >= -kArcPrefilterSlack);
+    const int negative =
+        static_cast<int>(p <= kArcPrefilterSlack) & static_cast<int>(q <= kArcPrefilterSlack);
     return positive | (negative << 1);
 }
 
 // x on A's arc and -x on B's, or the other way round.
-inline bool crossedArcs(int arcA, int arcB) { return (((arcA & (arcB >> 1)) | ((arcA >> 1) & arcB)) & 1) != 0; }
+inline bool crossedArcs(int arcA, int arcB) {
+    return (((arcA & (arcB >> 1)) | ((arcA >> 1) & arcB)) & 1) != 0;
+}
 
 inline ProjectionEntry makeEntry(const Vec3& axis, const Interval& a, const Interval& b) {
     return {axis, a.max - b.min, b.max - a.min};
@@ -175,7 +179,8 @@ bool visitSeparatingAxes(const Shape& a, const Shape& b, PairGeometry& geometry,
                 }
             }
             if (!candidate) continue;
-            const ProjectionEntry entry = makeEntry(x, projectInterval(a, x, origin), projectInterval(b, x, origin));
+            const ProjectionEntry entry =
+                makeEntry(x, projectInterval(a, x, origin), projectInterval(b, x, origin));
             if (!geometry.edgeIncomplete) {
                 appendEdgeEntry(geometry, entry, faceCapacity);
                 --budget;

@@ -43,7 +43,8 @@ TEST(CollisionShape, RadiusPrismCircumscribesTheIslandRadius) {
         EXPECT_NEAR(std::hypot(d.x, d.y), corner, 1e-12);
         EXPECT_NEAR(d.z, i < 16 ? -0.005 : 0.005, 1e-15);
         // Every side's midpoint touches the circle of the island radius.
-        const Vec3 m = (shape.vertices[i] - island.center) + (shape.vertices[i % 16 == 15 ? i - 15 : i + 1] - island.center);
+        const Vec3 m = (shape.vertices[i] - island.center) +
+                       (shape.vertices[i % 16 == 15 ? i - 15 : i + 1] - island.center);
         EXPECT_NEAR(std::hypot(m.x, m.y) / 2, 0.4, 1e-12);
     }
     EXPECT_NEAR(shape.boundsMax.z - shape.boundsMin.z, 0.01, 1e-15);
@@ -80,7 +81,8 @@ TEST(CollisionShape, ProfilesThatFallBackToOtherKinds) {
         BindIsland reference;
         CollisionMode referenceMode;
     } rows[] = {
-        {"capsule of half length 0 is the circle", capsule, CollisionMode::Capsule, circle, CollisionMode::Radius},
+        {"capsule of half length 0 is the circle", capsule, CollisionMode::Capsule, circle,
+         CollisionMode::Radius},
         {"hull without triangles, 2-point outline", twoPointOutline, CollisionMode::ConvexHull, stadium,
          CollisionMode::Capsule},
     };
@@ -209,14 +211,10 @@ TEST(CollisionShape, AddUniqueAxis) {
         std::size_t index;
         std::size_t sizeAfter;
     } rows[] = {
-        {"zero", {0, 0, 0}, kNoAxis, 2},
-        {"not a number", {nan, 1, 0}, kNoAxis, 2},
-        {"infinite", {inf, 0, 0}, kNoAxis, 2},
-        {"parallel, longer", {0, 0, 7}, 1, 2},
-        {"antiparallel", {-3, 0, 0}, 0, 2},
-        {"within 1e-6 rad", {1, 1e-6, 0}, 0, 2},
-        {"new direction", {0, 2, 0}, 2, 3},
-        {"tiny but valid", {1e-150, 1e-150, 0}, 2, 3},
+        {"zero", {0, 0, 0}, kNoAxis, 2},       {"not a number", {nan, 1, 0}, kNoAxis, 2},
+        {"infinite", {inf, 0, 0}, kNoAxis, 2}, {"parallel, longer", {0, 0, 7}, 1, 2},
+        {"antiparallel", {-3, 0, 0}, 0, 2},    {"within 1e-6 rad", {1, 1e-6, 0}, 0, 2},
+        {"new direction", {0, 2, 0}, 2, 3},    {"tiny but valid", {1e-150, 1e-150, 0}, 2, 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -255,7 +253,8 @@ TEST(CollisionShape, VectorisedProjectionMatchesThePlainForm) {
     std::mt19937_64 rng(7);
     for (int count : {4, 5, 24, 25}) {
         SCOPED_TRACE(count);
-        const BindIsland island = fixtures::hullIsland(fixtures::ellipsoidPoints(rng, count, {0.7, 0.4, 0.2}));
+        const BindIsland island =
+            fixtures::hullIsland(fixtures::ellipsoidPoints(rng, count, {0.7, 0.4, 0.2}));
         SolveSettings settings = settingsFor(CollisionMode::ConvexHull);
         const Shape arrays = build(island, settings, fixtures::randomPose(rng, 100.0));
         ASSERT_TRUE(arrays.soaReady);

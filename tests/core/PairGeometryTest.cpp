@@ -29,7 +29,9 @@ HullPair overlappingHulls(std::uint64_t seed) {
     return p;
 }
 
-std::vector<ProjectionEntry> copyOf(EntryList list) { return {list.begin(), list.end()}; }
+std::vector<ProjectionEntry> copyOf(EntryList list) {
+    return {list.begin(), list.end()};
+}
 
 void expectSameEntries(const std::vector<ProjectionEntry>& x, const std::vector<ProjectionEntry>& y) {
     ASSERT_EQ(x.size(), y.size());

@@ -20,11 +20,16 @@ enum class Kind { Hull, ThinHull, RadiusPrism, CapsulePrism, OutlinePrism };
 
 const char* kindName(Kind k) {
     switch (k) {
-        case Kind::Hull: return "hull";
-        case Kind::ThinHull: return "thin hull";
-        case Kind::RadiusPrism: return "radius prism";
-        case Kind::CapsulePrism: return "capsule prism";
-        case Kind::OutlinePrism: return "outline prism";
+        case Kind::Hull:
+            return "hull";
+        case Kind::ThinHull:
+            return "thin hull";
+        case Kind::RadiusPrism:
+            return "radius prism";
+        case Kind::CapsulePrism:
+            return "capsule prism";
+        case Kind::OutlinePrism:
+            return "outline prism";
     }
     return "";
 }
@@ -68,8 +73,8 @@ Shape randomShape(std::mt19937_64& rng, Kind kind, int hullPoints) {
             settings.collisionThickness = 0.1;
             break;
     }
-    return buildCollisionShape(island, fixtures::randomPose(rng, 0.3), fixtures::randomUnit(rng), settings, nullptr,
-                               false, true);
+    return buildCollisionShape(island, fixtures::randomPose(rng, 0.3), fixtures::randomUnit(rng), settings,
+                               nullptr, false, true);
 }
 
 Vec3 randomOffset(std::mt19937_64& rng, double range) {
@@ -84,7 +89,9 @@ double penetration(const Shape& a, const Vec3& oa, const Shape& b, const Vec3& o
 
 // Whether a reference answer is too close to the separation threshold for two summation orders
 // to agree on the side.
-bool ambiguous(const PlainResult& r) { return std::fabs(r.minOverlap - r.threshold) < kDepthTolerance; }
+bool ambiguous(const PlainResult& r) {
+    return std::fabs(r.minOverlap - r.threshold) < kDepthTolerance;
+}
 
 // Every way of running the query - no budget, a large one, replaying a fully stored pair, a pair
 // carried through many offsets with its cache and partial storage, a trickle of a few entries per
@@ -92,7 +99,8 @@ bool ambiguous(const PlainResult& r) { return std::fabs(r.minOverlap - r.thresho
 // depth of the plain all-axes test.
 TEST(SeparatingAxes, PenetrationMatchesThePlainAllAxesTest) {
     std::mt19937_64 rng(2024);
-    const Kind kinds[] = {Kind::Hull, Kind::ThinHull, Kind::RadiusPrism, Kind::CapsulePrism, Kind::OutlinePrism};
+    const Kind kinds[] = {Kind::Hull, Kind::ThinHull, Kind::RadiusPrism, Kind::CapsulePrism,
+                          Kind::OutlinePrism};
     int penetrating = 0, separated = 0;
     for (int pair = 0; pair < 40; ++pair) {
         const Kind kindA = pair < 10 ? Kind::Hull : kinds[pair % 5];
@@ -125,14 +133,15 @@ TEST(SeparatingAxes, PenetrationMatchesThePlainAllAxesTest) {
                 PairGeometry* geometry;
                 std::size_t budget;
             } rows[] = {
-                {"budget 0", &none, 0},         {"large budget", &large, kLargeBudget},
-                {"replay", &replay, 0},         {"carried", &carried, 64},
-                {"trickle", &trickle, 3},       {"warm cached axis", &warm, kLargeBudget},
+                {"budget 0", &none, 0},       {"large budget", &large, kLargeBudget},
+                {"replay", &replay, 0},       {"carried", &carried, 64},
+                {"trickle", &trickle, 3},     {"warm cached axis", &warm, kLargeBudget},
                 {"own cached axis", &own, 0},
             };
             for (const Row& row : rows) {
                 SCOPED_TRACE(pairName + " step " + std::to_string(step) + " " + row.name);
-                EXPECT_NEAR(penetration(a, oa, b, ob, *row.geometry, row.budget), plain.depth, kDepthTolerance);
+                EXPECT_NEAR(penetration(a, oa, b, ob, *row.geometry, row.budget), plain.depth,
+                            kDepthTolerance);
             }
             EXPECT_TRUE(storedFaceEntries(none).empty());
             EXPECT_TRUE(storedEdgeEntries(none).empty());
@@ -150,7 +159,8 @@ TEST(SeparatingAxes, PenetrationMatchesThePlainAllAxesTest) {
 // normal and every cross product of vertex differences finds the same depth.
 TEST(SeparatingAxes, ShapeAxesMatchAVertexOnlyReference) {
     std::mt19937_64 rng(99);
-    const Kind kinds[] = {Kind::Hull, Kind::ThinHull, Kind::RadiusPrism, Kind::CapsulePrism, Kind::OutlinePrism};
+    const Kind kinds[] = {Kind::Hull, Kind::ThinHull, Kind::RadiusPrism, Kind::CapsulePrism,
+                          Kind::OutlinePrism};
     int penetrating = 0;
     for (int pair = 0; pair < 15; ++pair) {
         const Kind kindA = kinds[pair % 5], kindB = kinds[(pair + pair / 5) % 5];
@@ -204,8 +214,8 @@ TEST(SeparatingAxes, UnitCubesAlongX) {
     SolveSettings settings;
     settings.collisionMode = 2;
     settings.collisionScale = 1.0;
-    const Shape cube = buildCollisionShape(fixtures::unitCubeIsland(), Matrix4{}, {0, 0, 1}, settings, nullptr,
-                                           false, true);
+    const Shape cube =
+        buildCollisionShape(fixtures::unitCubeIsland(), Matrix4{}, {0, 0, 1}, settings, nullptr, false, true);
     const double eps = cube.epsilon;
     struct Row {
         const char* name;
@@ -237,10 +247,10 @@ TEST(SeparatingAxes, EdgeEdgeSeparationIsCachedAndAnsweredFromTheCache) {
     settings.collisionMode = 2;
     settings.collisionScale = 1.0;
     const BindIsland cube = fixtures::unitCubeIsland();
-    const Shape a = buildCollisionShape(cube, Quat::fromAxisAngle(pi / 4, {0, 0, 1}).asMatrix() * scene, {0, 0, 1},
-                                        settings, nullptr, false, true);
-    const Shape b = buildCollisionShape(cube, Quat::fromAxisAngle(pi / 4, {0, 1, 0}).asMatrix() * scene, {0, 0, 1},
-                                        settings, nullptr, false, true);
+    const Shape a = buildCollisionShape(cube, Quat::fromAxisAngle(pi / 4, {0, 0, 1}).asMatrix() * scene,
+                                        {0, 0, 1}, settings, nullptr, false, true);
+    const Shape b = buildCollisionShape(cube, Quat::fromAxisAngle(pi / 4, {0, 1, 0}).asMatrix() * scene,
+                                        {0, 0, 1}, settings, nullptr, false, true);
     const Vec3 offsetB = Vec3{std::sqrt(2.0) + 0.01, 0, 0} * scene;
     ASSERT_TRUE(boundsOverlap(a, {}, b, offsetB));
 
@@ -292,8 +302,8 @@ TEST(SeparatingAxes, ScratchGeometryKeepsNothing) {
 TEST(SeparatingAxes, EmptyShapesNeverPenetrate) {
     SolveSettings settings;
     settings.collisionScale = 1.0;
-    const Shape cube = buildCollisionShape(fixtures::unitCubeIsland(), Matrix4{}, {0, 0, 1}, settings, nullptr,
-                                           false, true);
+    const Shape cube =
+        buildCollisionShape(fixtures::unitCubeIsland(), Matrix4{}, {0, 0, 1}, settings, nullptr, false, true);
     PairGeometry g;
     EXPECT_EQ(penetration(cube, {}, Shape{}, {}, g, kLargeBudget), 0.0);
     EXPECT_EQ(penetration(Shape{}, {}, cube, {}, g, kLargeBudget), 0.0);

@@ -99,7 +99,8 @@ inline std::vector<Point> ellipseOutline(std::mt19937_64& rng, int count, double
 // The cube [-0.5, 0.5]^3 split into twelve outward triangles.
 inline BindIsland unitCubeIsland() {
     std::vector<Point> corners;
-    for (int i = 0; i < 8; ++i) corners.push_back({(i & 1) - 0.5, ((i >> 1) & 1) - 0.5, ((i >> 2) & 1) - 0.5});
+    for (int i = 0; i < 8; ++i)
+        corners.push_back({(i & 1) - 0.5, ((i >> 1) & 1) - 0.5, ((i >> 2) & 1) - 0.5});
     BindIsland island = baseIsland();
     island.collisionHull = corners;
     island.collisionTriangles = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
@@ -140,10 +141,13 @@ inline PlainResult finish(double minOverlap, const Shape& a, const Shape& b) {
 
 // The plain separating-axis test: every face axis of both shapes and every cross product of an
 // edge axis of A with one of B, projected from scratch; no pruning, storage or cache.
-inline PlainResult plainPenetration(const Shape& a, const Vec3& offsetA, const Shape& b, const Vec3& offsetB) {
+inline PlainResult plainPenetration(const Shape& a, const Vec3& offsetA, const Shape& b,
+                                    const Vec3& offsetB) {
     double best = std::numeric_limits<double>::max();
-    for (const Vec3& axis : a.faceAxes) best = std::min(best, projectionOverlap(a, offsetA, b, offsetB, axis));
-    for (const Vec3& axis : b.faceAxes) best = std::min(best, projectionOverlap(a, offsetA, b, offsetB, axis));
+    for (const Vec3& axis : a.faceAxes)
+        best = std::min(best, projectionOverlap(a, offsetA, b, offsetB, axis));
+    for (const Vec3& axis : b.faceAxes)
+        best = std::min(best, projectionOverlap(a, offsetA, b, offsetB, axis));
     for (const Vec3& ea : a.edgeAxes)
         for (const Vec3& eb : b.edgeAxes) {
             const Vec3 x = cross(ea, eb);
@@ -157,7 +161,8 @@ inline PlainResult plainPenetration(const Shape& a, const Vec3& offsetA, const S
 // cross product of every vertex difference of A with every one of B. This superset of the
 // separating-axis candidates holds every face normal and edge-pair axis of the two hulls, so its
 // minimum overlap is the exact depth whatever axis lists the shapes carry. O(n^4): small shapes.
-inline PlainResult vertexPenetration(const Shape& a, const Vec3& offsetA, const Shape& b, const Vec3& offsetB) {
+inline PlainResult vertexPenetration(const Shape& a, const Vec3& offsetA, const Shape& b,
+                                     const Vec3& offsetB) {
     double best = std::numeric_limits<double>::max();
     const auto consider = [&](const Vec3& x) {
         if (x.lengthSquared() > 1e-24)
@@ -166,7 +171,8 @@ inline PlainResult vertexPenetration(const Shape& a, const Vec3& offsetA, const 
     const auto differences = [](const Shape& s) {
         std::vector<Vec3> d;
         for (std::size_t i = 0; i < s.vertices.size(); ++i)
-            for (std::size_t j = i + 1; j < s.vertices.size(); ++j) d.push_back(s.vertices[j] - s.vertices[i]);
+            for (std::size_t j = i + 1; j < s.vertices.size(); ++j)
+                d.push_back(s.vertices[j] - s.vertices[i]);
         return d;
     };
     for (const Shape* s : {&a, &b}) {
