@@ -1,0 +1,35 @@
+#include "cli/CommandSupport.h"
+
+#include "cli/Commands.h"
+#include "cli/FileIo.h"
+#include "core/BindText.h"
+
+namespace vorlan::cli {
+
+int Console::fail(const std::string& message) const {
+    const bool named = message.rfind("vorlanBind:", 0) == 0 || message.rfind("vorlan:", 0) == 0 ||
+                       message.rfind("vorlan contact report:", 0) == 0;
+    err << (named ? "" : "vorlan: ") << message << '\n';
+    err.flush();
+    return 1;
+}
+
+bool loadObjFile(const std::string& path, ObjMesh& mesh, std::string& error) {
+    std::string text;
+    if (!readTextFile(path, text, error)) return false;
+    ObjParseResult parsed = parseObj(text, path);
+    if (!parsed.ok) {
+        error = parsed.error;
+        return false;
+    }
+    mesh = std::move(parsed.mesh);
+    return true;
+}
+
+bool loadBindFile(const std::string& path, BindData& bind, std::string& error) {
+    std::string text;
+    if (!readTextFile(path, text, error)) return false;
+    return parseBindText(text, bind, error);
+}
+
+}  // namespace vorlan::cli

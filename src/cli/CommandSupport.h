@@ -1,0 +1,17 @@
+// File loading shared by the commands.
+#pragma once
+
+#include <string>
+
+#include "cli/Obj.h"
+#include "core/BindData.h"
+
+namespace vorlan::cli {
+
+// Reads and parses an OBJ file; messages name the file (and the line for parse errors).
+bool loadObjFile(const std::string& path, ObjMesh& mesh, std::string& error);
+
+// Reads and parses a bind text file. A parse failure gives the parser's own message.
+bool loadBindFile(const std::string& path, BindData& bind, std::string& error);
+
+}  // namespace vorlan::cli

@@ -1,0 +1,144 @@
+#include "cli/Creature.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlan::cli {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMaxCurl = 2.0;   // radians of spine turn at the tip, at phase 1
+constexpr double kMaxTwist = 0.9;  // radians of section twist at the tip, at phase 1
+constexpr int kSpineSubsteps = 16;  // integration steps of the spine per ring
+
+double radiusAt(const CreatureOptions& o, double s) {
+    return o.baseRadius + (o.tipRadius - o.baseRadius) * (s / o.length);
+}
+
+void addQuad(ObjMesh& mesh, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+    mesh.faceSizes.push_back(4);
+    for (std::int32_t v : {a, b, c, d}) mesh.corners.push_back(ObjCorner{v, -1, -1});
+}
+
+void addPoint(ObjMesh& mesh, const Vec3& p) {
+    mesh.positions.emplace_back(p.x, p.y, p.z);
+    mesh.positionArity.push_back(3);
+}
+
+// A box with its center, right-handed unit axes x, y, z (x × y = z) and half sizes.
+void addBox(ObjMesh& mesh, const Vec3& center, const Vec3& x, const Vec3& y, const Vec3& z, double hx, double hy,
+            double hz) {
+    const auto first = static_cast<std::int32_t>(mesh.positions.size());
+    for (int c = 0; c < 2; ++c)
+        for (int b = 0; b < 2; ++b)
+            for (int a = 0; a < 2; ++a)
+                addPoint(mesh, center + x * ((2 * a - 1) * hx) + y * ((2 * b - 1) * hy) + z * ((2 * c - 1) * hz));
+    // Corner (a, b, c) has index a + 2b + 4c; each quad turns counter-clockwise seen from outside.
+    static constexpr std::int32_t kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                                  {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : kFaces) addQuad(mesh, first + f[0], first + f[1], first + f[2], first + f[3]);
+}
+
+}  // namespace
+
+Creature makeCreature(const CreatureOptions& options) {
+    Creature creature;
+    CreatureOptions& o = creature.options;
+    o = options;
+    o.rings = std::max(o.rings, 2);
+    o.segments = std::max(o.segments, 3);
+    o.plates = std::max(o.plates, 0);
+
+    ObjMesh& body = creature.body;
+    for (std::int32_t i = 0; i < o.rings; ++i) {
+        const double s = o.length * i / (o.rings - 1);
+        const double r = radiusAt(o, s);
+        for (std::int32_t j = 0; j < o.segments; ++j) {
+            const double phi = 2.0 * kPi * j / o.segments;
+            addPoint(body, Vec3(s, r * std::cos(phi), r * std::sin(phi)));
+        }
+    }
+    // (i, j), (i, j+1), (i+1, j+1), (i+1, j): the around direction, then along, faces outward.
+    for (std::int32_t i = 0; i + 1 < o.rings; ++i)
+        for (std::int32_t j = 0; j < o.segments; ++j) {
+            const std::int32_t j1 = (j + 1) % o.segments;
+            addQuad(body, i * o.segments + j, i * o.segments + j1, (i + 1) * o.segments + j1,
+                    (i + 1) * o.segments + j);
+        }
+
+    // Plates: rows along the tail, columns around it, every other row offset by half a column,
+    // each plate a little longer than the row pitch and tilted so that it overlaps the next row
+    // like a shingle.
+    if (o.plates > 0) {
+        const double meanRadius = 0.5 * (o.baseRadius + o.tipRadius);
+        const auto columns = static_cast<std::int32_t>(
+            std::max(3.0, std::round(std::sqrt(o.plates * 2.0 * kPi * meanRadius / o.length))));
+        const std::int32_t rows = (o.plates + columns - 1) / columns;
+        const double pitch = o.length / rows;
+        std::int32_t made = 0;
+        for (std::int32_t row = 0; row < rows && made < o.plates; ++row) {
+            const double s = (row + 0.5) * pitch;
+            const double r = radiusAt(o, s);
+            const double width = 0.9 * 2.0 * kPi * r / columns;
+            const double along = 1.3 * pitch;
+            const double thickness = 0.12 * std::min(width, along);
+            const double tilt = std::asin(std::min(0.5, 1.5 * thickness / along));
+            for (std::int32_t col = 0; col < columns && made < o.plates; ++col, ++made) {
+                const double phi = 2.0 * kPi * (col + 0.5 * (row % 2)) / columns;
+                const Vec3 normal(0.0, std::cos(phi), std::sin(phi));
+                const Vec3 tangent(1.0, 0.0, 0.0);
+                const Vec3 x = tangent * std::cos(tilt) + normal * std::sin(tilt);
+                const Vec3 z = normal * std::cos(tilt) - tangent * std::sin(tilt);
+                const Vec3 y = cross(z, x);
+                const Vec3 surface = tangent * s + normal * r;
+                // Rests on the surface at its near end; the far end rises over the next row.
+                const Vec3 center = surface + normal * (0.5 * thickness + 0.5 * along * std::sin(tilt));
+                addBox(creature.plates, center, x, y, z, 0.5 * along, 0.5 * width, 0.5 * thickness);
+            }
+        }
+    }
+    return creature;
+}
+
+std::vector<Point> poseBody(const Creature& creature, double phase) {
+    const CreatureOptions& o = creature.options;
+    if (phase == 0.0) return creature.body.positions;
+    const double curl = kMaxCurl * phase;
+    const double twist = kMaxTwist * phase;
+    // The spine turns by angle(s) = curl·(s/L)², so it bends more toward the tip; its points are
+    // integrated with the midpoint rule between rings.
+    auto angle = [&](double s) { return curl * (s / o.length) * (s / o.length); };
+    std::vector<Vec3> spine(static_cast<std::size_t>(o.rings));
+    Vec3 at(0.0, 0.0, 0.0);
+    double previous = 0.0;
+    for (std::int32_t i = 0; i < o.rings; ++i) {
+        const double s = o.length * i / (o.rings - 1);
+        const double step = (s - previous) / kSpineSubsteps;
+        for (int k = 0; k < kSpineSubsteps; ++k) {
+            const double a = angle(previous + (k + 0.5) * step);
+            at += Vec3(std::cos(a), 0.0, std::sin(a)) * step;
+        }
+        spine[static_cast<std::size_t>(i)] = at;
+        previous = s;
+    }
+    std::vector<Point> points;
+    points.reserve(creature.body.positions.size());
+    for (std::int32_t i = 0; i < o.rings; ++i) {
+        const double s = o.length * i / (o.rings - 1);
+        const double a = angle(s);
+        // Section frame: the spine's normal in the bend plane, and +y across it.
+        const Vec3 bendNormal(-std::sin(a), 0.0, std::cos(a));
+        const double t = twist * s / o.length;
+        const double ct = std::cos(t), st = std::sin(t);
+        for (std::int32_t j = 0; j < o.segments; ++j) {
+            const Point& rest = creature.body.positions[static_cast<std::size_t>(i * o.segments + j)];
+            const double y = rest.y * ct - rest.z * st;
+            const double z = rest.y * st + rest.z * ct;
+            points.emplace_back(Point(spine[static_cast<std::size_t>(i)] + Vec3(0.0, y, 0.0) + bendNormal * z));
+        }
+    }
+    return points;
+}
+
+}  // namespace vorlan::cli

@@ -1,0 +1,84 @@
+// The tool's bind options and deformer settings, read from command-line text.
+//
+// Each flag arrives as the text the user typed (no value when the flag was not given) and is read
+// here with the defaults and checks of the bind command's options and the deformer's attributes:
+// bind options are validated and refused with the bind command's messages (spelled with this
+// tool's flag names); deformer settings are clamped to the attribute's limits and then to the
+// ranges the deformer reads them with, so a value gives the same result here as on the node.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vorlan::cli {
+
+enum class Region : std::int32_t { Global = 0, Patch = 1 };
+
+// Bind options with their defaults.
+struct BindSettings {
+    std::int32_t sampleCount = 16;
+    std::int32_t spacingNeighborCount = 6;
+    double spacingNeighborRadius = 0.0;  // 0: no limit
+    Region driverRegionMode = Region::Global;
+    std::int32_t driverRegionRings = 12;
+    Region spacingRegionMode = Region::Global;
+    std::int32_t spacingRegionRings = 8;
+    Region collisionRegionMode = Region::Global;
+    std::int32_t collisionRegionRings = 8;
+};
+
+using FlagText = std::optional<std::string>;
+
+struct BindSettingsText {
+    FlagText sampleCount, spacingNeighborCount, spacingNeighborRadius;
+    FlagText driverRegionMode, driverRegionRings;
+    FlagText spacingRegionMode, spacingRegionRings;
+    FlagText collisionRegionMode, collisionRegionRings;
+};
+
+// False with the first problem's message ("vorlanBind: --sample-count requires a positive
+// integer.") when a given value is refused.
+bool readBindSettings(const BindSettingsText& text, BindSettings& settings, std::string& error);
+
+// The bind command's summary line, naming `output` where the command names its node.
+std::string bindSummary(const std::string& output, std::uint32_t islandCount, const BindSettings& settings);
+
+// Deformer settings with the attribute defaults (not the solver record's own defaults).
+struct DeformerSettings {
+    double envelope = 1.0;
+    double normalOffset = 0.0;
+    double rotationStrength = 1.0;
+    double rotationStability = 1.0;
+    double relaxation = 0.0;
+    std::int32_t relaxationIterations = 4;
+    double tangentBlend = 0.0;
+    double collisionScale = 1.0;
+    double collisionStrength = 0.0;
+    std::int32_t collisionIterations = 16;
+    double collisionLift = 0.0;
+    double collisionSlideBias = 0.0;
+    double collisionSoftness = 0.05;
+    double collisionThickness = 0.01;
+    double maxSlide = -1.0;
+    double maxLift = -1.0;
+    double attachmentStrength = 0.0;
+    std::int16_t collisionMode = 1;  // 0 Radius, 1 Capsule, 2 ConvexHull
+    double scaleX = 1.0, scaleY = 1.0, scaleZ = 1.0;
+};
+
+struct DeformerSettingsText {
+    FlagText envelope, normalOffset, rotationStrength, rotationStability, relaxation, relaxationIterations;
+    FlagText tangentBlend, collisionScale, collisionStrength, collisionIterations, collisionLift;
+    FlagText collisionSlideBias, collisionSoftness, collisionThickness, maxSlide, maxLift;
+    FlagText attachmentStrength, collisionMode, scaleX, scaleY, scaleZ;
+};
+
+// False with "--relaxation requires a finite number." (no subject prefix) for a value that does
+// not read; values that read are clamped, never refused.
+bool readDeformerSettings(const DeformerSettingsText& text, DeformerSettings& settings, std::string& error);
+
+// "--threads": not given keeps oneTBB's default (0 here); otherwise a positive integer.
+bool readThreadCount(const FlagText& text, int& threads, std::string& error);
+
+}  // namespace vorlan::cli

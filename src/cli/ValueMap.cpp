@@ -1,0 +1,71 @@
+#include "cli/ValueMap.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace vorlan::cli {
+
+bool parseValueMap(std::string_view text, const std::string& name, std::size_t expectedCount,
+                   std::vector<double>& values, std::string& error) {
+    values.clear();
+    values.reserve(expectedCount);
+    std::size_t line = 1;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+            ++i;
+        } else if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else {
+            std::size_t end = i;
+            while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' &&
+                   text[end] != '\r' && text[end] != '\f' && text[end] != '\v' && text[end] != '#')
+                ++end;
+            std::string_view token = text.substr(i, end - i);
+            if (token.size() > 1 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
+            double value = 0.0;
+            const char* tokenEnd = token.data() + token.size();
+            const auto [ptr, ec] = std::from_chars(token.data(), tokenEnd, value);
+            if (ec != std::errc() || ptr != tokenEnd || !std::isfinite(value)) {
+                error = name + ":" + std::to_string(line) + ": '" + std::string(text.substr(i, end - i)) +
+                        "' is not a finite number.";
+                values.clear();
+                return false;
+            }
+            values.push_back(value);
+            i = end;
+        }
+    }
+    if (values.size() != expectedCount) {
+        error = name + " holds " + std::to_string(values.size()) + " values but the scales mesh has " +
+                std::to_string(expectedCount) + " vertices.";
+        values.clear();
+        return false;
+    }
+    return true;
+}
+
+std::vector<double> islandMeans(const std::vector<std::int32_t>& scaleIds, std::size_t islandCount,
+                                const std::vector<double>& values, double fallback) {
+    std::vector<double> means(islandCount, fallback);
+    if (values.empty()) return means;
+    std::vector<double> sum(islandCount, 0.0);
+    std::vector<std::size_t> count(islandCount, 0);
+    const std::size_t n = std::min(values.size(), scaleIds.size());
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::int32_t k = scaleIds[j];
+        if (k < 0 || static_cast<std::size_t>(k) >= islandCount) continue;
+        sum[static_cast<std::size_t>(k)] += std::clamp(values[j], 0.0, 1.0);
+        ++count[static_cast<std::size_t>(k)];
+    }
+    for (std::size_t k = 0; k < islandCount; ++k)
+        if (count[k] > 0) means[k] = sum[k] / static_cast<double>(count[k]);
+    return means;
+}
+
+}  // namespace vorlan::cli
