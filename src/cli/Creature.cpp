@@ -92,8 +92,13 @@ Creature makeCreature(const CreatureOptions& options) {
                 const Vec3 z = normal * std::cos(tilt) - tangent * std::sin(tilt);
                 const Vec3 y = cross(z, x);
                 const Vec3 surface = tangent * s + normal * r;
-                // Rests on the surface at its near end; the far end rises over the next row.
-                const Vec3 center = surface + normal * (0.5 * thickness + 0.5 * along * std::sin(tilt));
+                // Rests on the surface at its near end (clearing the tube's curve across its width
+                // and the taper along it); the far end rises over the next row.
+                const double halfWidth = std::min(0.5 * width, r);
+                const double sagitta = r - std::sqrt(r * r - halfWidth * halfWidth);
+                const double taper = std::fabs(o.baseRadius - o.tipRadius) / o.length * 0.5 * along;
+                const Vec3 center =
+                    surface + normal * (0.5 * thickness + 0.5 * along * std::sin(tilt) + sagitta + taper);
                 addBox(creature.plates, center, x, y, z, 0.5 * along, 0.5 * width, 0.5 * thickness);
             }
         }

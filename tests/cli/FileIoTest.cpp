@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "ScratchDir.h"
+#include "cli/FileIo.h"
+
+namespace vorlan::cli {
+namespace {
+
+TEST(FileIo, WritesReplaceTargetsOnlyOnCommit) {
+    ScratchDir dir;
+    dir.write("a.obj", "old");
+    std::string error;
+    {
+        OutputSet out;
+        ASSERT_TRUE(out.stage(dir.file("a.obj"), "new a", error)) << error;
+        ASSERT_TRUE(out.stage(dir.file("b.obj"), "new b", error)) << error;
+        // Before commit the targets are untouched; the temporaries sit beside them.
+        EXPECT_EQ(dir.read("a.obj"), "old");
+        EXPECT_FALSE(dir.exists("b.obj"));
+        EXPECT_EQ(dir.entries().size(), 3u);
+        ASSERT_TRUE(out.commit(error)) << error;
+    }
+    EXPECT_EQ(dir.read("a.obj"), "new a");
+    EXPECT_EQ(dir.read("b.obj"), "new b");
+    EXPECT_EQ(dir.entries().size(), 2u);
+}
+
+TEST(FileIo, AFailedRunLeavesNothingBehind) {
+    ScratchDir dir;
+    std::string error;
+    {
+        OutputSet out;
+        ASSERT_TRUE(out.stage(dir.file("first.obj"), "1", error));
+        // A later output that cannot be written ends the run before anything is committed.
+        EXPECT_FALSE(out.stage(dir.file("missing/second.obj"), "2", error));
+        EXPECT_NE(error.find("missing/second.obj: "), std::string::npos) << error;
+    }
+    EXPECT_TRUE(dir.entries().empty());
+
+    // A rename that fails (the target is a directory) removes the remaining temporaries too.
+    ASSERT_TRUE(makeDirectories(dir.file("taken.obj"), error));
+    OutputSet out;
+    ASSERT_TRUE(out.stage(dir.file("taken.obj"), "x", error));
+    ASSERT_TRUE(out.stage(dir.file("later.obj"), "y", error));
+    EXPECT_FALSE(out.commit(error));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken.obj"});
+}
+
+TEST(FileIo, ReadErrorsNameTheFile) {
+    ScratchDir dir;
+    std::string text, error;
+    EXPECT_FALSE(readTextFile(dir.file("none.obj"), text, error));
+    EXPECT_EQ(error, dir.file("none.obj") + ": No such file or directory.");
+    EXPECT_FALSE(readTextFile(dir.path(), text, error));
+    EXPECT_EQ(error, dir.path() + ": is a directory.");
+    dir.write("x.txt", std::string("a\0b", 3));
+    ASSERT_TRUE(readTextFile(dir.file("x.txt"), text, error));
+    EXPECT_EQ(text, std::string("a\0b", 3));
+}
+
+TEST(FileIo, MakesNestedDirectories) {
+    ScratchDir dir;
+    std::string error;
+    EXPECT_TRUE(makeDirectories(dir.file("a/b/c"), error)) << error;
+    EXPECT_TRUE(makeDirectories(dir.file("a/b/c/"), error)) << error;
+    dir.write("plain", "x");
+    EXPECT_FALSE(makeDirectories(dir.file("plain/sub"), error));
+}
+
+}  // namespace
+}  // namespace vorlan::cli

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "cli/Settings.h"
+
+namespace vorlan::cli {
+namespace {
+
+TEST(Settings, BindOptionsValidateLikeTheBindCommand) {
+    struct Row {
+        const char* name;
+        BindSettingsText text;
+        const char* error;  // "" when accepted
+    };
+    auto with = [](FlagText BindSettingsText::*field, const char* value) {
+        BindSettingsText t;
+        t.*field = value;
+        return t;
+    };
+    using T = BindSettingsText;
+    const Row rows[] = {
+        {"defaults", T{}, ""},
+        {"sample count 0", with(&T::sampleCount, "0"), "vorlanBind: --sample-count requires a positive integer."},
+        {"sample count not an integer", with(&T::sampleCount, "2.5"),
+         "vorlanBind: --sample-count requires a positive integer."},
+        {"sample count empty", with(&T::sampleCount, ""), "vorlanBind: --sample-count requires a positive integer."},
+        {"neighbour count negative", with(&T::spacingNeighborCount, "-1"),
+         "vorlanBind: --spacing-neighbor-count requires a positive integer."},
+        {"radius -1", with(&T::spacingNeighborRadius, "-1"),
+         "vorlanBind: --spacing-neighbor-radius requires a non-negative number."},
+        {"radius infinite", with(&T::spacingNeighborRadius, "inf"),
+         "vorlanBind: --spacing-neighbor-radius requires a non-negative number."},
+        {"radius 0", with(&T::spacingNeighborRadius, "0"), ""},
+        {"driver rings 0", with(&T::driverRegionRings, "0"), ""},
+        {"driver rings negative", with(&T::driverRegionRings, "-2"),
+         "vorlanBind: --driver-region-rings requires a non-negative integer."},
+        {"driver mode local", with(&T::driverRegionMode, "local"), ""},
+        {"driver mode LocalPatch", with(&T::driverRegionMode, "LocalPatch"), ""},
+        {"driver mode driverPatch", with(&T::driverRegionMode, "driverPatch"),
+         "vorlanBind: --driver-region-mode must be 'global' or 'localPatch'."},
+        {"driver mode empty", with(&T::driverRegionMode, ""),
+         "vorlanBind: --driver-region-mode requires 'global' or 'localPatch'."},
+        {"spacing mode patch", with(&T::spacingRegionMode, "patch"), ""},
+        {"spacing mode local", with(&T::spacingRegionMode, "local"),
+         "vorlanBind: --spacing-region-mode must be 'global' or 'driverPatch'."},
+        {"collision mode Global", with(&T::collisionRegionMode, "Global"), ""},
+        {"collision rings too large", with(&T::collisionRegionRings, "4294967296"),
+         "vorlanBind: --collision-region-rings requires a non-negative integer."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BindSettings s;
+        std::string error;
+        EXPECT_EQ(readBindSettings(row.text, s, error), row.error[0] == '\0');
+        EXPECT_EQ(error, row.error);
+    }
+    BindSettingsText t;
+    t.driverRegionMode = "local";
+    t.spacingRegionMode = "patch";
+    t.spacingRegionRings = "3";
+    BindSettings s;
+    std::string error;
+    ASSERT_TRUE(readBindSettings(t, s, error));
+    EXPECT_EQ(s.driverRegionMode, Region::Patch);
+    EXPECT_EQ(s.spacingRegionMode, Region::Patch);
+    EXPECT_EQ(s.spacingRegionRings, 3);
+    EXPECT_EQ(s.collisionRegionMode, Region::Global);
+    EXPECT_EQ(s.sampleCount, 16);
+}
+
+TEST(Settings, SummaryLine) {
+    BindSettings s;
+    EXPECT_EQ(bindSummary("b.txt", 120, s),
+              "vorlanBind: created b.txt with 120 rigid islands using up to 16 automatic samples per island and 6 "
+              "spacing neighbors.");
+    s.spacingNeighborRadius = 0.0000125;
+    s.driverRegionMode = Region::Patch;
+    s.collisionRegionMode = Region::Patch;
+    s.collisionRegionRings = 2;
+    EXPECT_EQ(bindSummary("b.txt", 1, s),
+              "vorlanBind: created b.txt with 1 rigid islands using up to 16 automatic samples per island and 6 "
+              "spacing neighbors within radius 1.25e-05, local driver patch 12 rings, driver-patch collision "
+              "region 2 rings.");
+}
+
+TEST(Settings, DeformerSettingsTakeTheNodesDefaultsAndClamps) {
+    DeformerSettings s;
+    std::string error;
+    ASSERT_TRUE(readDeformerSettings(DeformerSettingsText{}, s, error));
+    EXPECT_EQ(s.collisionScale, 1.0);
+    EXPECT_EQ(s.collisionStrength, 0.0);
+    EXPECT_EQ(s.collisionMode, 1);
+    EXPECT_EQ(s.relaxationIterations, 4);
+
+    struct Row {
+        const char* name;
+        FlagText DeformerSettingsText::*field;
+        const char* value;
+        double DeformerSettings::*result;
+        double expected;
+    };
+    using T = DeformerSettingsText;
+    using S = DeformerSettings;
+    const Row rows[] = {
+        {"relaxation above 1", &T::relaxation, "1.5", &S::relaxation, 1.0},
+        {"rotation strength below 0", &T::rotationStrength, "-2", &S::rotationStrength, 0.0},
+        {"collision scale above 10", &T::collisionScale, "25", &S::collisionScale, 10.0},
+        {"thickness below its minimum", &T::collisionThickness, "0", &S::collisionThickness, 1e-6},
+        {"max slide below -1", &T::maxSlide, "-5", &S::maxSlide, -1.0},
+        {"max lift kept", &T::maxLift, "2.5", &S::maxLift, 2.5},
+        {"envelope above 1", &T::envelope, "3", &S::envelope, 1.0},
+        {"normal offset unclamped", &T::normalOffset, "-40", &S::normalOffset, -40.0},
+        {"scale unclamped", &T::scaleZ, "-2", &S::scaleZ, -2.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        T text;
+        text.*row.field = row.value;
+        ASSERT_TRUE(readDeformerSettings(text, s, error)) << error;
+        EXPECT_EQ(s.*row.result, row.expected);
+    }
+
+    struct IntRow {
+        const char* value;
+        std::int32_t expected;
+    };
+    for (const IntRow& row : {IntRow{"0", 1}, IntRow{"100", 32}, IntRow{"-99999999999", 1}, IntRow{"7", 7}}) {
+        SCOPED_TRACE(row.value);
+        T text;
+        text.relaxationIterations = row.value;
+        text.collisionIterations = row.value;
+        ASSERT_TRUE(readDeformerSettings(text, s, error));
+        EXPECT_EQ(s.relaxationIterations, row.expected);
+        EXPECT_EQ(s.collisionIterations, row.expected);
+    }
+
+    struct BadRow {
+        FlagText DeformerSettingsText::*field;
+        const char* value;
+        const char* error;
+    };
+    const BadRow bad[] = {
+        {&T::envelope, "half", "--envelope requires a finite number."},
+        {&T::tangentBlend, "nan", "--tangent-blend requires a finite number."},
+        {&T::collisionIterations, "2.5", "--collision-iterations requires an integer."},
+        {&T::collisionMode, "box", "--collision-mode must be 'radius', 'capsule' or 'convexHull'."},
+    };
+    for (const BadRow& row : bad) {
+        SCOPED_TRACE(row.error);
+        T text;
+        text.*row.field = row.value;
+        EXPECT_FALSE(readDeformerSettings(text, s, error));
+        EXPECT_EQ(error, row.error);
+    }
+    T modes;
+    modes.collisionMode = "convexHull";
+    ASSERT_TRUE(readDeformerSettings(modes, s, error));
+    EXPECT_EQ(s.collisionMode, 2);
+}
+
+}  // namespace
+}  // namespace vorlan::cli
