@@ -1,0 +1,170 @@
+// End-to-end checks of the built tool: arguments in, exit status, messages and files out.
+#include <gtest/gtest.h>
+
+#include "ScratchDir.h"
+#include "ToolRun.h"
+#include "cli/CoreCalls.h"
+#include "cli/Obj.h"
+#include "core/BindText.h"
+#include "core/Topology.h"
+
+namespace vorlan::cli {
+namespace {
+
+// Scales: two triangles (islands 0 and 1). Body: a quad split into two triangles.
+const char* const kScales = "v 0 0 0.1\nv 1 0 0.1\nv 0 1 0.1\nv 2 0 0.1\nv 3 0 0.1\nv 2 1 0.1\nf 1 2 3\nf 4 5 6\n";
+const char* const kBody = "v -1 -1 0\nv 4 -1 0\nv 4 2 0\nv -1 2 0\nf 1 2 3\nf 1 3 4\n";
+const char* const kOtherBody = "v -1 -1 0\nv 4 -1 0\nv 4 2 0\nv -1 2 0\nf 1 2 3 4\n";
+
+ObjMesh obj(const char* text) { return parseObj(text, "fixture").mesh; }
+
+// A small valid bind of kScales to kBody, written by the core's own writer.
+std::string bindText() {
+    BindData bind;
+    bind.targetTopology = objTopology(obj(kScales));
+    bind.driverTopology = objTopology(obj(kBody));
+    bind.vertexCount = 6;
+    bind.scaleIds = {0, 0, 0, 1, 1, 1};
+    for (int k = 0; k < 2; ++k) {
+        BindIsland island;
+        island.center = Point(0.33 + 2 * k, 0.33, 0.1);
+        island.footprintCenter = island.center;
+        island.radius = 0.75;
+        DriverSample sample;
+        sample.vertexIds = {{0, 1, 2}};
+        sample.barycentric = {{1.0, 0.0, 0.0}};
+        sample.restPoint = Point(-1, -1, 0);
+        sample.weight = 1.0;
+        island.samples = {sample};
+        bind.islands.push_back(island);
+    }
+    bind.spacingEdges = {NeighborEdge{0, 1, 2.0, 0.0}};
+    bind.collisionEdges = bind.spacingEdges;
+    return writeBindText(bind);
+}
+
+class Tool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("scales.obj", kScales);
+        dir.write("body.obj", kBody);
+        dir.write("bind.txt", bindText());
+    }
+    std::string f(const char* name) const { return dir.file(name); }
+    ScratchDir dir;
+};
+
+TEST_F(Tool, EveryCommandHasHelp) {
+    for (const char* command : {"bind", "deform", "report", "inspect", "demo"}) {
+        SCOPED_TRACE(command);
+        const ToolResult r = runTool({command, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("--threads"), std::string::npos);
+    }
+    const ToolResult deform = runTool({"deform", "--help"});
+    EXPECT_NE(deform.out.find("--collision-softness TEXT=0.05"), std::string::npos) << deform.out;
+    EXPECT_NE(deform.out.find("--collision-mode TEXT=capsule"), std::string::npos);
+}
+
+TEST_F(Tool, UsageErrorsExitWithTwo) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Row rows[] = {
+        {"no command", {}},
+        {"unknown command", {"shape"}},
+        {"unknown flag", {"inspect", f("bind.txt"), "--bogus"}},
+        {"missing argument", {"deform", f("bind.txt"), f("scales.obj")}},
+        {"missing output", {"bind", f("scales.obj"), f("body.obj")}},
+        {"extra argument", {"inspect", f("bind.txt"), f("bind.txt")}},
+        {"flag without value", {"inspect", f("bind.txt"), "--threads"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolResult r = runTool(row.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("vorlan: ", 0), 0u) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST_F(Tool, InspectPrintsCountsOrTheParsersMessage) {
+    const ToolResult good = runTool({"inspect", f("bind.txt")});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out, f("bind.txt") +
+                            ": vorlanBind 103, 6 vertices, 2 islands, 2 samples, 1 spacing edges, 1 collision edges\n");
+
+    std::string broken = bindText();
+    broken.replace(broken.find("103"), 3, "104");
+    dir.write("broken.txt", broken);
+    BindData scratch;
+    std::string expected;
+    ASSERT_FALSE(parseBindText(broken, scratch, expected));
+    const ToolResult bad = runTool({"inspect", f("broken.txt")});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "vorlan: " + expected + "\n");
+    EXPECT_TRUE(bad.out.empty());
+
+    const ToolResult missing = runTool({"inspect", f("none.txt")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "vorlan: " + f("none.txt") + ": No such file or directory.\n");
+}
+
+TEST_F(Tool, RefusedInputLeavesNoOutput) {
+    dir.write("other_body.obj", kOtherBody);
+    dir.write("bad.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
+    dir.write("short.txt", "1 1 1\n");
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"body of another topology",
+         {"deform", f("bind.txt"), f("scales.obj"), f("other_body.obj"), "-o", f("out.obj")},
+         "vorlan: Driver mesh topology does not match the bind. Rebind with vorlanBind.\n"},
+        {"scales of another topology",
+         {"deform", f("bind.txt"), f("body.obj"), f("body.obj"), "-o", f("out.obj")},
+         "vorlan: Target mesh topology does not match the bind. Rebind with vorlanBind.\n"},
+        {"report on another body",
+         {"report", f("bind.txt"), f("scales.obj"), f("other_body.obj")},
+         "vorlan contact report: a valid bind and matching driver/target topology are required.\n"},
+        {"OBJ that does not parse",
+         {"deform", f("bind.txt"), f("scales.obj"), f("bad.obj"), "-o", f("out.obj")},
+         "vorlan: " + f("bad.obj") + ":4: index 9 is out of range (the file has 3 vertices).\n"},
+        {"map of the wrong length",
+         {"deform", f("bind.txt"), f("scales.obj"), f("body.obj"), "-o", f("out.obj"), "--spacing-weights",
+          f("short.txt")},
+         "vorlan: " + f("short.txt") + " holds 3 values but the scales mesh has 6 vertices.\n"},
+        {"bad setting",
+         {"deform", f("bind.txt"), f("scales.obj"), f("body.obj"), "-o", f("out.obj"), "--relaxation", "lots"},
+         "vorlan: --relaxation requires a finite number.\n"},
+        {"bad bind option",
+         {"bind", f("scales.obj"), f("body.obj"), "-o", f("out.txt"), "--driver-region-mode", "driverPatch"},
+         "vorlanBind: --driver-region-mode must be 'global' or 'localPatch'.\n"},
+        {"bad thread count",
+         {"inspect", f("bind.txt"), "--threads", "0"},
+         "vorlan: --threads requires a positive integer (at most 4096).\n"},
+        {"frame pattern with a string field",
+         {"deform", f("bind.txt"), f("scales.obj"), f("body.%s.obj"), "-o", f("out.%04d.obj"), "--frames", "1:3"},
+         "vorlan: BODY '" + f("body.%s.obj") + "' has a frame field other than %d, %Nd or %0Nd.\n"},
+        {"missing frame",
+         {"deform", f("bind.txt"), f("scales.obj"), f("body.%d.obj"), "-o", f("out.%04d.obj"), "--frames", "1:2"},
+         "vorlan: " + f("body.1.obj") + ": No such file or directory.\n"},
+        {"demo with no plates", {"demo", "--out", f("demo"), "--islands", "0"},
+         "vorlan: --islands requires an integer from 1 to 200000.\n"},
+    };
+    const std::vector<std::string> before = dir.entries();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolResult r = runTool(row.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, row.error);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(dir.entries(), before);
+    }
+}
+
+}  // namespace
+}  // namespace vorlan::cli
