@@ -12,7 +12,8 @@ int runBindCommand(const BindArgs& args, const Console& console) {
     if (!readBindSettings(args.settings, settings, error)) return console.fail(error);
 
     ObjMesh scales, body;
-    if (!loadObjFile(args.scales, scales, error) || !loadObjFile(args.body, body, error)) return console.fail(error);
+    if (!loadObjFile(args.scales, scales, error) || !loadObjFile(args.body, body, error))
+        return console.fail(error);
 
     if (console.progress)
         console.err << "vorlan bind: binding " << scales.vertexCount() << " scale vertices to a body of "

@@ -1,7 +1,7 @@
 #include "cli/Cli.h"
 
-#include <CLI/CLI.hpp>
 #include <tbb/global_control.h>
+#include <CLI/CLI.hpp>
 
 #include <memory>
 
@@ -26,33 +26,40 @@ void bindOptions(CLI::App* app, BindSettingsText& t) {
            "most spacing and collision neighbours per island (> 0)", "6");
     option(app, "--spacing-neighbor-radius", t.spacingNeighborRadius,
            "largest island center distance of a neighbour edge; 0 means no limit", "0");
-    option(app, "--driver-region-mode", t.driverRegionMode, "where samples may land: global|localPatch", "global");
-    option(app, "--driver-region-rings", t.driverRegionRings, "polygon rings of the local driver patch (>= 0)", "12");
+    option(app, "--driver-region-mode", t.driverRegionMode, "where samples may land: global|localPatch",
+           "global");
+    option(app, "--driver-region-rings", t.driverRegionRings,
+           "polygon rings of the local driver patch (>= 0)", "12");
     option(app, "--spacing-region-mode", t.spacingRegionMode, "spacing neighbour region: global|driverPatch",
            "global");
-    option(app, "--spacing-region-rings", t.spacingRegionRings, "polygon rings of the spacing region (>= 0)", "8");
-    option(app, "--collision-region-mode", t.collisionRegionMode, "collision neighbour region: global|driverPatch",
-           "global");
-    option(app, "--collision-region-rings", t.collisionRegionRings, "polygon rings of the collision region (>= 0)",
+    option(app, "--spacing-region-rings", t.spacingRegionRings, "polygon rings of the spacing region (>= 0)",
            "8");
+    option(app, "--collision-region-mode", t.collisionRegionMode,
+           "collision neighbour region: global|driverPatch", "global");
+    option(app, "--collision-region-rings", t.collisionRegionRings,
+           "polygon rings of the collision region (>= 0)", "8");
 }
 
 void deformerOptions(CLI::App* app, DeformerSettingsText& t, bool withEnvelope) {
     if (withEnvelope) option(app, "--envelope", t.envelope, "deformer envelope [0, 1]", "1");
     option(app, "--normal-offset", t.normalOffset, "offset of every island along its driver normal", "0");
-    option(app, "--rotation-strength", t.rotationStrength, "how much of the fitted rotation is kept [0, 1]", "1");
+    option(app, "--rotation-strength", t.rotationStrength, "how much of the fitted rotation is kept [0, 1]",
+           "1");
     option(app, "--rotation-stability", t.rotationStability, "rotation stability of the fit [0, 1]", "1");
     option(app, "--relaxation", t.relaxation, "spacing relaxation strength [0, 1]", "0");
     option(app, "--relaxation-iterations", t.relaxationIterations, "spacing iterations [1, 32]", "4");
-    option(app, "--tangent-blend", t.tangentBlend, "normal part removed from spacing corrections [0, 1]", "0");
+    option(app, "--tangent-blend", t.tangentBlend, "normal part removed from spacing corrections [0, 1]",
+           "0");
     option(app, "--collision-scale", t.collisionScale, "scale of the collision shapes [0, 10]", "1");
     option(app, "--collision-strength", t.collisionStrength, "collision response strength [0, 1]", "0");
     option(app, "--collision-iterations", t.collisionIterations, "collision iterations [1, 32]", "16");
-    option(app, "--collision-lift", t.collisionLift, "share of a push that may leave the surface [0, 1]", "0");
-    option(app, "--collision-slide-bias", t.collisionSlideBias, "preference for sliding along the long axis [0, 1]",
+    option(app, "--collision-lift", t.collisionLift, "share of a push that may leave the surface [0, 1]",
            "0");
+    option(app, "--collision-slide-bias", t.collisionSlideBias,
+           "preference for sliding along the long axis [0, 1]", "0");
     option(app, "--collision-softness", t.collisionSoftness, "damping of each collision push [0, 1]", "0.05");
-    option(app, "--collision-thickness", t.collisionThickness, "least collision shape thickness (>= 1e-6)", "0.01");
+    option(app, "--collision-thickness", t.collisionThickness, "least collision shape thickness (>= 1e-6)",
+           "0.01");
     option(app, "--max-slide", t.maxSlide, "movement limit in the surface plane; -1 unlimited", "-1");
     option(app, "--max-lift", t.maxLift, "movement limit along the normal; -1 unlimited", "-1");
     option(app, "--attachment-strength", t.attachmentStrength, "pull back to the fitted place [0, 1]", "0");
@@ -66,7 +73,8 @@ void mapOptions(CLI::App* app, MapArgs& m, bool withWeights) {
     const char* one = " (text file, one number per driven vertex)";
     if (withWeights) app->add_option("--weights", m.weights, std::string("deformer paint weights") + one);
     app->add_option("--spacing-weights", m.spacingWeights, std::string("spacing weights, default 1") + one);
-    app->add_option("--collision-weights", m.collisionWeights, std::string("collision weights, default 1") + one);
+    app->add_option("--collision-weights", m.collisionWeights,
+                    std::string("collision weights, default 1") + one);
     app->add_option("--spacing-bias", m.spacingBias, std::string("spacing bias, default 0.5") + one);
 }
 
@@ -97,7 +105,8 @@ int runVorlan(int argc, const char* const* argv, std::ostream& out, std::ostream
     deformApp->add_option("SCALES", deform.scales, "scales mesh at rest (OBJ)")->required();
     deformApp->add_option("BODY", deform.body, "posed body (OBJ), or a frame pattern such as body.%04d.obj")
         ->required();
-    deformApp->add_option("-o,--output", deform.output, "deformed scales to write, or a frame pattern")->required();
+    deformApp->add_option("-o,--output", deform.output, "deformed scales to write, or a frame pattern")
+        ->required();
     deformApp->add_option("--frames", deform.frames, "frame range A:B for BODY and OUTPUT patterns");
     deformerOptions(deformApp, deform.settings, true);
     mapOptions(deformApp, deform.maps, true);
@@ -118,8 +127,8 @@ int runVorlan(int argc, const char* const* argv, std::ostream& out, std::ostream
     threadsOption(inspectApp);
 
     DemoArgs demo;
-    CLI::App* demoApp =
-        app.add_subcommand("demo", "bind and deform a synthetic creature; writes OBJ frames and PNG previews");
+    CLI::App* demoApp = app.add_subcommand(
+        "demo", "bind and deform a synthetic creature; writes OBJ frames and PNG previews");
     demoApp->add_option("--out", demo.outDir, "output directory")->capture_default_str();
     demoApp->add_option("--islands", demo.islands, "number of plates")->default_str("600");
     demoApp->add_option("--frames", demo.frames, "number of frames")->default_str("24");

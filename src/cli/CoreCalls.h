@@ -51,9 +51,9 @@ struct DeformedFrame {
 // Deforms the driven rest points by the posed body points, as the deformer's CPU path does with
 // an identity world matrix. `vertexWeights` holds one paint weight per driven vertex (the
 // envelope is applied here). The bind's topology has been checked by the caller.
-bool deformFrame(DeformState& state, const std::vector<Point>& bodyPoints, const std::vector<Point>& restPoints,
-                 const DeformerSettings& settings, const std::vector<double>& vertexWeights, DeformedFrame& out,
-                 std::string& error);
+bool deformFrame(DeformState& state, const std::vector<Point>& bodyPoints,
+                 const std::vector<Point>& restPoints, const DeformerSettings& settings,
+                 const std::vector<double>& vertexWeights, DeformedFrame& out, std::string& error);
 
 // The contact report JSON of the deformer in this state, for the posed body points.
 bool contactReport(DeformState& state, const std::vector<Point>& bodyPoints, const DeformerSettings& settings,

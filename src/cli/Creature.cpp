@@ -8,8 +8,8 @@ namespace vorlan::cli {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kMaxCurl = 2.0;   // radians of spine turn at the tip, at phase 1
-constexpr double kMaxTwist = 0.9;  // radians of section twist at the tip, at phase 1
+constexpr double kMaxCurl = 2.0;    // radians of spine turn at the tip, at phase 1
+constexpr double kMaxTwist = 0.9;   // radians of section twist at the tip, at phase 1
 constexpr int kSpineSubsteps = 16;  // integration steps of the spine per ring
 
 double radiusAt(const CreatureOptions& o, double s) {
@@ -27,13 +27,14 @@ void addPoint(ObjMesh& mesh, const Vec3& p) {
 }
 
 // A box with its center, right-handed unit axes x, y, z (x × y = z) and half sizes.
-void addBox(ObjMesh& mesh, const Vec3& center, const Vec3& x, const Vec3& y, const Vec3& z, double hx, double hy,
-            double hz) {
+void addBox(ObjMesh& mesh, const Vec3& center, const Vec3& x, const Vec3& y, const Vec3& z, double hx,
+            double hy, double hz) {
     const auto first = static_cast<std::int32_t>(mesh.positions.size());
     for (int c = 0; c < 2; ++c)
         for (int b = 0; b < 2; ++b)
             for (int a = 0; a < 2; ++a)
-                addPoint(mesh, center + x * ((2 * a - 1) * hx) + y * ((2 * b - 1) * hy) + z * ((2 * c - 1) * hz));
+                addPoint(mesh,
+                         center + x * ((2 * a - 1) * hx) + y * ((2 * b - 1) * hy) + z * ((2 * c - 1) * hz));
     // Corner (a, b, c) has index a + 2b + 4c; each quad turns counter-clockwise seen from outside.
     static constexpr std::int32_t kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                                   {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
@@ -140,7 +141,8 @@ std::vector<Point> poseBody(const Creature& creature, double phase) {
             const Point& rest = creature.body.positions[static_cast<std::size_t>(i * o.segments + j)];
             const double y = rest.y * ct - rest.z * st;
             const double z = rest.y * st + rest.z * ct;
-            points.emplace_back(Point(spine[static_cast<std::size_t>(i)] + Vec3(0.0, y, 0.0) + bendNormal * z));
+            points.emplace_back(
+                Point(spine[static_cast<std::size_t>(i)] + Vec3(0.0, y, 0.0) + bendNormal * z));
         }
     }
     return points;

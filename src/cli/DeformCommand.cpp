@@ -77,8 +77,8 @@ int runDeformCommand(const DeformArgs& args, const Console& console) {
             // The deformer leaves the points alone for a zero envelope or a bind without islands.
             result = eval.scales;
         } else {
-            if (!deformFrame(eval.state, objPoints(body), eval.restPoints, settings, eval.vertexWeights, frame,
-                             error))
+            if (!deformFrame(eval.state, objPoints(body), eval.restPoints, settings, eval.vertexWeights,
+                             frame, error))
                 return console.fail(job.label + error);
             result = deformedObj(eval.scales, eval.state.bind.scaleIds, frame, effectiveWeights);
         }

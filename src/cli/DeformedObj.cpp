@@ -30,8 +30,8 @@ std::uint64_t bitsOf(double v) {
 
 }  // namespace
 
-ObjMesh deformedObj(const ObjMesh& rest, const std::vector<std::int32_t>& scaleIds, const DeformedFrame& frame,
-                    const std::vector<double>& weights) {
+ObjMesh deformedObj(const ObjMesh& rest, const std::vector<std::int32_t>& scaleIds,
+                    const DeformedFrame& frame, const std::vector<double>& weights) {
     ObjMesh out = rest;
     const std::size_t n = std::min(out.positions.size(), frame.points.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -43,11 +43,13 @@ ObjMesh deformedObj(const ObjMesh& rest, const std::vector<std::int32_t>& scaleI
     // Island and weight of a vertex's move; -1 when the vertex stays.
     auto moveOf = [&](std::int32_t v, double& weight) -> std::int32_t {
         weight = 0.0;
-        if (v < 0 || static_cast<std::size_t>(v) >= scaleIds.size() || static_cast<std::size_t>(v) >= weights.size())
+        if (v < 0 || static_cast<std::size_t>(v) >= scaleIds.size() ||
+            static_cast<std::size_t>(v) >= weights.size())
             return -1;
         const std::int32_t k = scaleIds[static_cast<std::size_t>(v)];
         if (k < 0 || static_cast<std::size_t>(k) >= frame.islandMoved.size() ||
-            static_cast<std::size_t>(k) >= frame.islandLinear.size() || !frame.islandMoved[static_cast<std::size_t>(k)])
+            static_cast<std::size_t>(k) >= frame.islandLinear.size() ||
+            !frame.islandMoved[static_cast<std::size_t>(k)])
             return -1;
         weight = weights[static_cast<std::size_t>(v)];
         return weight > 0.0 ? k : -1;

@@ -30,16 +30,16 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-bool readCount(const std::optional<std::string>& text, std::int32_t fallback, std::int32_t lo, std::int32_t hi,
-               const char* flag, std::int32_t& out, std::string& error) {
+bool readCount(const std::optional<std::string>& text, std::int32_t fallback, std::int32_t lo,
+               std::int32_t hi, const char* flag, std::int32_t& out, std::string& error) {
     out = fallback;
     if (!text) return true;
     std::int64_t v = 0;
     const char* end = text->data() + text->size();
     const auto [ptr, ec] = std::from_chars(text->data(), end, v);
     if (text->empty() || ec != std::errc() || ptr != end || v < lo || v > hi) {
-        error = std::string(flag) + " requires an integer from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                ".";
+        error = std::string(flag) + " requires an integer from " + std::to_string(lo) + " to " +
+                std::to_string(hi) + ".";
         return false;
     }
     out = static_cast<std::int32_t>(v);
@@ -66,10 +66,12 @@ std::vector<Rgb> plateColors(const ObjMesh& plates) {
 }
 
 bool renderPreview(const Camera& camera, const ObjMesh& body, const std::vector<Point>& bodyPoints,
-                   const ObjMesh& plates, const std::vector<Rgb>& colors, std::string& png, std::string& error) {
+                   const ObjMesh& plates, const std::vector<Rgb>& colors, std::string& png,
+                   std::string& error) {
     Raster raster(kPreviewWidth, kPreviewHeight, Rgb{24, 28, 36});
     raster.drawMesh(camera, bodyPoints, body.faceSizes, body.faceVertexIds(), Rgb{120, 150, 170});
-    raster.drawMesh(camera, plates.positions, plates.faceSizes, plates.faceVertexIds(), Rgb{230, 150, 40}, colors);
+    raster.drawMesh(camera, plates.positions, plates.faceSizes, plates.faceVertexIds(), Rgb{230, 150, 40},
+                    colors);
     return raster.encodePng(png, error);
 }
 
@@ -135,14 +137,16 @@ int runDemoCommand(const DemoArgs& args, const Console& console) {
             lastBody = bodyPoints;
             lastPlates = std::move(plates);
         }
-        if (console.progress) console.err << "\rvorlan demo: frame " << (f + 1) << "/" << frameCount << std::flush;
+        if (console.progress)
+            console.err << "\rvorlan demo: frame " << (f + 1) << "/" << frameCount << std::flush;
     }
     if (console.progress) console.err << '\n';
 
     // One camera for both previews, fitted to both poses, looking at the side of the curl.
     std::vector<Point> all = firstBody;
     all.insert(all.end(), lastBody.begin(), lastBody.end());
-    const Camera camera = fitCamera(all, Vec3(0.3, 1.0, -0.35), Vec3(0.0, 0.0, 1.0), kPreviewWidth, kPreviewHeight);
+    const Camera camera =
+        fitCamera(all, Vec3(0.3, 1.0, -0.35), Vec3(0.0, 0.0, 1.0), kPreviewWidth, kPreviewHeight);
     const std::vector<Rgb> colors = plateColors(creature.plates);
     std::string png;
     if (!renderPreview(camera, creature.body, firstBody, firstPlates, colors, png, error) ||
@@ -162,9 +166,10 @@ int runDemoCommand(const DemoArgs& args, const Console& console) {
                   "  bind    %.1f ms\n"
                   "  deform  %.2f ms per frame (median), %.1f ms in all\n"
                   "  total   %.1f ms, including OBJ and PNG output\n",
-                  state.bind.islands.size(), creature.plates.vertexCount(), creature.body.faceCount(), frameCount,
-                  bindMs, sorted[sorted.size() / 2], deformTotal, millisecondsSince(total));
-    console.out << line << "  wrote   " << dir << "{creature.bind.txt, scales_rest.obj, body_rest.obj, scales.0001.obj.."
+                  state.bind.islands.size(), creature.plates.vertexCount(), creature.body.faceCount(),
+                  frameCount, bindMs, sorted[sorted.size() / 2], deformTotal, millisecondsSince(total));
+    console.out << line << "  wrote   " << dir
+                << "{creature.bind.txt, scales_rest.obj, body_rest.obj, scales.0001.obj.."
                 << formatFrame(FramePattern{"scales.", ".obj", true, 4}, frameCount)
                 << ", body.*.obj, preview_first.png, preview_last.png}\n";
     return 0;

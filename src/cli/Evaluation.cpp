@@ -36,8 +36,8 @@ bool loadMaps(const MapArgs& maps, bool withWeights, Evaluation& eval, std::stri
     const std::size_t n = eval.scales.vertexCount();
     std::vector<double> spacing, collision, bias;
     if (withWeights && !loadMap(maps.weights, n, eval.vertexWeights, error)) return false;
-    if (!loadMap(maps.spacingWeights, n, spacing, error) || !loadMap(maps.collisionWeights, n, collision, error) ||
-        !loadMap(maps.spacingBias, n, bias, error))
+    if (!loadMap(maps.spacingWeights, n, spacing, error) ||
+        !loadMap(maps.collisionWeights, n, collision, error) || !loadMap(maps.spacingBias, n, bias, error))
         return false;
     if (eval.vertexWeights.empty()) eval.vertexWeights.assign(n, 1.0);
     const BindData& bind = eval.state.bind;

@@ -12,7 +12,9 @@ namespace vorlan::cli {
 
 namespace {
 
-std::string reason(int error) { return std::strerror(error); }
+std::string reason(int error) {
+    return std::strerror(error);
+}
 
 std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -74,7 +76,9 @@ bool readTextFile(const std::string& path, std::string& text, std::string& error
     return true;
 }
 
-OutputSet::~OutputSet() { discard(); }
+OutputSet::~OutputSet() {
+    discard();
+}
 
 void OutputSet::discard() {
     for (const Staged& s : staged_) ::unlink(s.temporary.c_str());

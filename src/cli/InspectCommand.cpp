@@ -11,9 +11,10 @@ int runInspectCommand(const std::string& bindFile, const Console& console) {
     std::size_t samples = 0;
     for (const BindIsland& island : bind.islands) samples += island.samples.size();
     // The parser accepts only the current format version, so a parsed text has that version.
-    console.out << bindFile << ": vorlanBind " << kBindTextVersion << ", " << bind.vertexCount << " vertices, "
-                << bind.islands.size() << " islands, " << samples << " samples, " << bind.spacingEdges.size()
-                << " spacing edges, " << bind.collisionEdges.size() << " collision edges\n";
+    console.out << bindFile << ": vorlanBind " << kBindTextVersion << ", " << bind.vertexCount
+                << " vertices, " << bind.islands.size() << " islands, " << samples << " samples, "
+                << bind.spacingEdges.size() << " spacing edges, " << bind.collisionEdges.size()
+                << " collision edges\n";
     return 0;
 }
 

@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::size_t kMaxElements = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -66,14 +68,16 @@ struct Parser {
         for (std::size_t i = 0; i < count; ++i) {
             if (!parseNumber(tokens[i + 1], values[i]))
                 return fail("'" + std::string(tokens[i + 1]) + "' is not a number");
-            if (!std::isfinite(values[i])) return fail("'" + std::string(tokens[i + 1]) + "' is not a finite number");
+            if (!std::isfinite(values[i]))
+                return fail("'" + std::string(tokens[i + 1]) + "' is not a finite number");
         }
         return true;
     }
 
     bool vertex(const std::vector<std::string_view>& tokens) {
         const std::size_t n = tokens.size() - 1;
-        if (n != 3 && n != 4 && n != 6) return fail("a vertex needs 3, 4 or 6 numbers, found " + std::to_string(n));
+        if (n != 3 && n != 4 && n != 6)
+            return fail("a vertex needs 3, 4 or 6 numbers, found " + std::to_string(n));
         if (mesh.positions.size() >= kMaxElements) return fail("too many vertices");
         double v[6] = {0, 0, 0, 1, 0, 0};
         if (!readNumbers(tokens, v, n)) return false;
@@ -82,14 +86,16 @@ struct Parser {
         // Colours are stored for every vertex once any vertex has one; the arity says which to write.
         if (n == 6 || !mesh.colors.empty()) {
             mesh.colors.resize(mesh.positions.size() - 1, {{0.0, 0.0, 0.0}});
-            mesh.colors.push_back(n == 6 ? std::array<double, 3>{{v[3], v[4], v[5]}} : std::array<double, 3>{});
+            mesh.colors.push_back(n == 6 ? std::array<double, 3>{{v[3], v[4], v[5]}}
+                                         : std::array<double, 3>{});
         }
         return true;
     }
 
     bool uv(const std::vector<std::string_view>& tokens) {
         const std::size_t n = tokens.size() - 1;
-        if (n < 1 || n > 3) return fail("a texture coordinate needs 1 to 3 numbers, found " + std::to_string(n));
+        if (n < 1 || n > 3)
+            return fail("a texture coordinate needs 1 to 3 numbers, found " + std::to_string(n));
         if (mesh.uvs.size() >= kMaxElements) return fail("too many texture coordinates");
         ObjUv t;
         t.count = static_cast<std::uint8_t>(n);
@@ -99,7 +105,8 @@ struct Parser {
     }
 
     bool normal(const std::vector<std::string_view>& tokens) {
-        if (tokens.size() != 4) return fail("a normal needs 3 numbers, found " + std::to_string(tokens.size() - 1));
+        if (tokens.size() != 4)
+            return fail("a normal needs 3 numbers, found " + std::to_string(tokens.size() - 1));
         if (mesh.normals.size() >= kMaxElements) return fail("too many normals");
         double v[3];
         if (!readNumbers(tokens, v, 3)) return false;
@@ -111,7 +118,8 @@ struct Parser {
     bool resolve(std::string_view token, int kind, std::size_t count, std::int32_t& out) {
         static constexpr const char* kKinds[3] = {"vertex", "texture coordinate", "normal"};
         std::int64_t index = 0;
-        if (!parseIndex(token, index)) return fail("'" + std::string(token) + "' is not a " + kKinds[kind] + " index");
+        if (!parseIndex(token, index))
+            return fail("'" + std::string(token) + "' is not a " + kKinds[kind] + " index");
         if (index == 0) return fail(std::string(kKinds[kind]) + " index 0 is not valid (indices start at 1)");
         if (index < 0) {
             const std::int64_t absolute = static_cast<std::int64_t>(count) + index;
@@ -144,7 +152,8 @@ struct Parser {
             ObjCorner c;
             if (!resolve(t.substr(0, s1), 0, mesh.positions.size(), c.vertex)) return false;
             if (s1 != std::string_view::npos) {
-                const std::string_view uvPart = t.substr(s1 + 1, s2 == std::string_view::npos ? s2 : s2 - s1 - 1);
+                const std::string_view uvPart =
+                    t.substr(s1 + 1, s2 == std::string_view::npos ? s2 : s2 - s1 - 1);
                 // "v//vn" has no texture index; "v/" and "v/vt/" are malformed.
                 if (!uvPart.empty()) {
                     if (!resolve(uvPart, 1, mesh.uvs.size(), c.uv)) return false;

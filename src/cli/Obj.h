@@ -45,8 +45,8 @@ struct ObjUv {
 };
 
 struct ObjMesh {
-    std::vector<Point> positions;            // w from the file, 1 when absent
-    std::vector<std::uint8_t> positionArity;  // numbers on each `v` line: 3, 4 (w) or 6 (colour)
+    std::vector<Point> positions;               // w from the file, 1 when absent
+    std::vector<std::uint8_t> positionArity;    // numbers on each `v` line: 3, 4 (w) or 6 (colour)
     std::vector<std::array<double, 3>> colors;  // one per position when any line had 6, else empty
     std::vector<ObjUv> uvs;
     std::vector<Vec3> normals;

@@ -27,7 +27,8 @@ Basis basisOf(const Camera& camera) {
 
 }  // namespace
 
-Camera fitCamera(const std::vector<Point>& points, const Vec3& forward, const Vec3& up, int width, int height) {
+Camera fitCamera(const std::vector<Point>& points, const Vec3& forward, const Vec3& up, int width,
+                 int height) {
     Camera camera;
     camera.forward = forward;
     camera.up = up;
@@ -67,18 +68,25 @@ Rgb Raster::pixel(int x, int y) const {
 }
 
 void Raster::drawMesh(const Camera& camera, const std::vector<Point>& points,
-                      const std::vector<std::int32_t>& faceSizes, const std::vector<std::int32_t>& faceVertexIds,
-                      Rgb color, const std::vector<Rgb>& faceColors) {
+                      const std::vector<std::int32_t>& faceSizes,
+                      const std::vector<std::int32_t>& faceVertexIds, Rgb color,
+                      const std::vector<Rgb>& faceColors) {
     const Basis b = basisOf(camera);
     const Vec3 light = (b.up * 0.6 - b.right * 0.5 - b.forward).normalized();
+    auto project = [&](const Point& p) {
+        const Vec3 d = p - camera.center;
+        return Vec3(dot(d, b.right) / camera.unitsPerPixel + 0.5 * width_,
+                    0.5 * height_ - dot(d, b.up) / camera.unitsPerPixel, dot(d, b.forward));
+    };
     std::size_t start = 0;
     for (std::size_t f = 0; f < faceSizes.size(); ++f) {
         const auto n = static_cast<std::size_t>(std::max(faceSizes[f], 0));
         if (start + n > faceVertexIds.size()) break;
         auto at = [&](std::size_t k) -> const Point* {
             const std::int32_t id = faceVertexIds[start + k];
-            return id >= 0 && static_cast<std::size_t>(id) < points.size() ? &points[static_cast<std::size_t>(id)]
-                                                                           : nullptr;
+            return id >= 0 && static_cast<std::size_t>(id) < points.size()
+                       ? &points[static_cast<std::size_t>(id)]
+                       : nullptr;
         };
         // Newell's normal: robust for non-planar polygons.
         Vec3 normal;
@@ -90,32 +98,26 @@ void Raster::drawMesh(const Camera& camera, const std::vector<Point>& points,
                 valid = false;
                 break;
             }
-            normal += Vec3((p->y - q->y) * (p->z + q->z), (p->z - q->z) * (p->x + q->x), (p->x - q->x) * (p->y + q->y));
+            normal += Vec3((p->y - q->y) * (p->z + q->z), (p->z - q->z) * (p->x + q->x),
+                           (p->x - q->x) * (p->y + q->y));
         }
         if (valid) {
             const double lit = kAmbient + (1.0 - kAmbient) * std::fabs(dot(normal.normalized(), light));
-            const Rgb base = f < faceColors.size() && faceColors.size() == faceSizes.size() ? faceColors[f] : color;
+            const Rgb base =
+                f < faceColors.size() && faceColors.size() == faceSizes.size() ? faceColors[f] : color;
             Rgb shade;
             for (int c = 0; c < 3; ++c)
-                shade[static_cast<std::size_t>(c)] =
-                    static_cast<std::uint8_t>(std::clamp(std::lround(base[static_cast<std::size_t>(c)] * lit), 0L, 255L));
-            for (std::size_t k = 1; k + 1 < n; ++k) triangle(camera, *at(0), *at(k), *at(k + 1), shade);
+                shade[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(
+                    std::clamp(std::lround(base[static_cast<std::size_t>(c)] * lit), 0L, 255L));
+            const Vec3 first = project(*at(0));
+            for (std::size_t k = 1; k + 1 < n; ++k)
+                triangle(first, project(*at(k)), project(*at(k + 1)), shade);
         }
         start += n;
     }
 }
 
-void Raster::triangle(const Camera& camera, const Point& a, const Point& b, const Point& c, Rgb shade) {
-    const Basis basis = basisOf(camera);
-    struct Screen {
-        double x, y, z;
-    };
-    auto project = [&](const Point& p) {
-        const Vec3 d = p - camera.center;
-        return Screen{dot(d, basis.right) / camera.unitsPerPixel + 0.5 * width_,
-                      0.5 * height_ - dot(d, basis.up) / camera.unitsPerPixel, dot(d, basis.forward)};
-    };
-    const Screen s0 = project(a), s1 = project(b), s2 = project(c);
+void Raster::triangle(const Vec3& s0, const Vec3& s1, const Vec3& s2, Rgb shade) {
     const double area = (s1.x - s0.x) * (s2.y - s0.y) - (s1.y - s0.y) * (s2.x - s0.x);
     if (!(std::fabs(area) > 0.0) || !std::isfinite(area)) return;
     const int x0 = std::max(0, static_cast<int>(std::floor(std::min({s0.x, s1.x, s2.x}))));

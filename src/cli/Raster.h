@@ -22,7 +22,8 @@ struct Camera {
 };
 
 // A camera looking along `forward` that shows every point of `points` with a small margin.
-Camera fitCamera(const std::vector<Point>& points, const Vec3& forward, const Vec3& up, int width, int height);
+Camera fitCamera(const std::vector<Point>& points, const Vec3& forward, const Vec3& up, int width,
+                 int height);
 
 class Raster {
 public:
@@ -34,16 +35,17 @@ public:
     // Draws every polygon (fan-triangulated) in `color`, or in faceColors[f] when that list holds
     // one colour per face. Shading is flat: the face normal against a light from the camera's
     // upper left, both sides lit. Nearer surfaces win; equal depth keeps the first drawn.
-    void drawMesh(const Camera& camera, const std::vector<Point>& points, const std::vector<std::int32_t>& faceSizes,
-                  const std::vector<std::int32_t>& faceVertexIds, Rgb color,
-                  const std::vector<Rgb>& faceColors = {});
+    void drawMesh(const Camera& camera, const std::vector<Point>& points,
+                  const std::vector<std::int32_t>& faceSizes, const std::vector<std::int32_t>& faceVertexIds,
+                  Rgb color, const std::vector<Rgb>& faceColors = {});
 
     Rgb pixel(int x, int y) const;
     // The image as a PNG file's bytes.
     bool encodePng(std::string& bytes, std::string& error) const;
 
 private:
-    void triangle(const Camera& camera, const Point& a, const Point& b, const Point& c, Rgb shade);
+    // Screen-space corners: x and y in pixels, z the depth along the view direction.
+    void triangle(const Vec3& a, const Vec3& b, const Vec3& c, Rgb shade);
 
     int width_ = 0;
     int height_ = 0;

@@ -15,7 +15,8 @@ int runReportCommand(const ReportArgs& args, const Console& console) {
         return console.fail(error);
     // The report's one message for an unusable bind or a topology that does not match.
     if (eval.state.bind.islands.empty() || !checkTopology(eval, body, error))
-        return console.fail("vorlan contact report: a valid bind and matching driver/target topology are required.");
+        return console.fail(
+            "vorlan contact report: a valid bind and matching driver/target topology are required.");
     if (!loadMaps(args.maps, false, eval, error)) return console.fail(error);
 
     std::string json;

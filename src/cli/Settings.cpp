@@ -31,10 +31,12 @@ bool readDouble(const std::string& text, double& value) {
 }
 
 // An integer bind option: > 0 when `positive`, else >= 0.
-bool bindInteger(const FlagText& text, const char* flag, bool positive, std::int32_t& out, std::string& error) {
+bool bindInteger(const FlagText& text, const char* flag, bool positive, std::int32_t& out,
+                 std::string& error) {
     if (!text) return true;
     std::int64_t v = 0;
-    if (!readInteger(*text, v) || (positive ? v <= 0 : v < 0) || v > std::numeric_limits<std::int32_t>::max()) {
+    if (!readInteger(*text, v) || (positive ? v <= 0 : v < 0) ||
+        v > std::numeric_limits<std::int32_t>::max()) {
         error = std::string("vorlanBind: ") + flag +
                 (positive ? " requires a positive integer." : " requires a non-negative integer.");
         return false;
@@ -79,8 +81,8 @@ bool setting(const FlagText& text, const char* flag, double lo, double hi, doubl
     return true;
 }
 
-bool integerSetting(const FlagText& text, const char* flag, std::int32_t lo, std::int32_t hi, std::int32_t& out,
-                    std::string& error) {
+bool integerSetting(const FlagText& text, const char* flag, std::int32_t lo, std::int32_t hi,
+                    std::int32_t& out, std::string& error) {
     if (text) {
         std::int64_t v = 0;
         if (!readInteger(*text, v)) {
@@ -129,14 +131,16 @@ bool readBindSettings(const BindSettingsText& t, BindSettings& s, std::string& e
            bindMode(t.spacingRegionMode, "--spacing-region-mode", false, s.spacingRegionMode, error) &&
            bindInteger(t.spacingRegionRings, "--spacing-region-rings", false, s.spacingRegionRings, error) &&
            bindMode(t.collisionRegionMode, "--collision-region-mode", false, s.collisionRegionMode, error) &&
-           bindInteger(t.collisionRegionRings, "--collision-region-rings", false, s.collisionRegionRings, error);
+           bindInteger(t.collisionRegionRings, "--collision-region-rings", false, s.collisionRegionRings,
+                       error);
 }
 
 std::string bindSummary(const std::string& output, std::uint32_t islandCount, const BindSettings& s) {
-    std::string line = "vorlanBind: created " + output + " with " + std::to_string(islandCount) +
-                       " rigid islands using up to " + std::to_string(static_cast<std::uint32_t>(s.sampleCount)) +
-                       " automatic samples per island and " +
-                       std::to_string(static_cast<std::uint32_t>(s.spacingNeighborCount)) + " spacing neighbors";
+    std::string line =
+        "vorlanBind: created " + output + " with " + std::to_string(islandCount) +
+        " rigid islands using up to " + std::to_string(static_cast<std::uint32_t>(s.sampleCount)) +
+        " automatic samples per island and " +
+        std::to_string(static_cast<std::uint32_t>(s.spacingNeighborCount)) + " spacing neighbors";
     if (s.spacingNeighborRadius > 0.0) {
         char radius[64];
         std::snprintf(radius, sizeof radius, "%g", s.spacingNeighborRadius);
@@ -144,10 +148,11 @@ std::string bindSummary(const std::string& output, std::uint32_t islandCount, co
         line += radius;
     }
     if (s.driverRegionMode == Region::Patch)
-        line += ", local driver patch " + std::to_string(static_cast<std::uint32_t>(s.driverRegionRings)) + " rings";
-    if (s.spacingRegionMode == Region::Patch)
-        line += ", driver-patch spacing region " + std::to_string(static_cast<std::uint32_t>(s.spacingRegionRings)) +
+        line += ", local driver patch " + std::to_string(static_cast<std::uint32_t>(s.driverRegionRings)) +
                 " rings";
+    if (s.spacingRegionMode == Region::Patch)
+        line += ", driver-patch spacing region " +
+                std::to_string(static_cast<std::uint32_t>(s.spacingRegionRings)) + " rings";
     if (s.collisionRegionMode == Region::Patch)
         line += ", driver-patch collision region " +
                 std::to_string(static_cast<std::uint32_t>(s.collisionRegionRings)) + " rings";
@@ -163,11 +168,13 @@ bool readDeformerSettings(const DeformerSettingsText& t, DeformerSettings& s, st
            setting(t.rotationStrength, "--rotation-strength", 0.0, 1.0, s.rotationStrength, error) &&
            setting(t.rotationStability, "--rotation-stability", 0.0, 1.0, s.rotationStability, error) &&
            setting(t.relaxation, "--relaxation", 0.0, 1.0, s.relaxation, error) &&
-           integerSetting(t.relaxationIterations, "--relaxation-iterations", 1, 32, s.relaxationIterations, error) &&
+           integerSetting(t.relaxationIterations, "--relaxation-iterations", 1, 32, s.relaxationIterations,
+                          error) &&
            setting(t.tangentBlend, "--tangent-blend", 0.0, 1.0, s.tangentBlend, error) &&
            setting(t.collisionScale, "--collision-scale", 0.0, 10.0, s.collisionScale, error) &&
            setting(t.collisionStrength, "--collision-strength", 0.0, 1.0, s.collisionStrength, error) &&
-           integerSetting(t.collisionIterations, "--collision-iterations", 1, 32, s.collisionIterations, error) &&
+           integerSetting(t.collisionIterations, "--collision-iterations", 1, 32, s.collisionIterations,
+                          error) &&
            setting(t.collisionLift, "--collision-lift", 0.0, 1.0, s.collisionLift, error) &&
            setting(t.collisionSlideBias, "--collision-slide-bias", 0.0, 1.0, s.collisionSlideBias, error) &&
            setting(t.collisionSoftness, "--collision-softness", 0.0, 1.0, s.collisionSoftness, error) &&

@@ -19,7 +19,8 @@ double signedVolume(const ObjMesh& m, std::size_t firstFace, std::size_t faceCou
         const Vec3 p0 = m.positions[static_cast<std::size_t>(m.corners[corner].vertex)].asVector();
         for (std::size_t k = 1; k + 1 < n; ++k) {
             const Vec3 p1 = m.positions[static_cast<std::size_t>(m.corners[corner + k].vertex)].asVector();
-            const Vec3 p2 = m.positions[static_cast<std::size_t>(m.corners[corner + k + 1].vertex)].asVector();
+            const Vec3 p2 =
+                m.positions[static_cast<std::size_t>(m.corners[corner + k + 1].vertex)].asVector();
             volume += dot(p0, cross(p1, p2)) / 6.0;
         }
         corner += n;
@@ -49,14 +50,16 @@ TEST(Creature, PlatesAreClosedOutwardBoxesOnTheBody) {
         EXPECT_EQ(count, 1);
         EXPECT_EQ(edges.count({edge.second, edge.first}), 1u);
     }
-    for (std::size_t plate = 0; plate < 97; ++plate) EXPECT_GT(signedVolume(c.plates, plate * 6, 6), 0.0) << plate;
+    for (std::size_t plate = 0; plate < 97; ++plate)
+        EXPECT_GT(signedVolume(c.plates, plate * 6, 6), 0.0) << plate;
     // The body is a closed-around tube of quads facing outward: its faces' winding agrees with
     // the direction away from the spine.
     EXPECT_EQ(c.body.faceCount(), static_cast<std::size_t>((options.rings - 1) * options.segments));
     EXPECT_GE(2 * c.body.faceCount(), 2000u);
     // Plates sit outside the body, within about a plate length of its surface.
     for (const Point& p : c.plates.positions) {
-        const double r = options.baseRadius + (options.tipRadius - options.baseRadius) * (p.x / options.length);
+        const double r =
+            options.baseRadius + (options.tipRadius - options.baseRadius) * (p.x / options.length);
         EXPECT_GT(std::hypot(p.y, p.z), r * 0.99);
         EXPECT_LT(std::hypot(p.y, p.z), r + 1.0);
     }
@@ -75,10 +78,12 @@ TEST(Creature, PoseStartsAtRestAndKeepsSections) {
         for (std::int32_t j = 0; j < options.segments; ++j)
             centroid += posed[static_cast<std::size_t>(i * options.segments + j)].asVector();
         centroid = centroid / options.segments;
-        const double r = options.baseRadius + (options.tipRadius - options.baseRadius) * i / (options.rings - 1);
+        const double r =
+            options.baseRadius + (options.tipRadius - options.baseRadius) * i / (options.rings - 1);
         for (std::int32_t j = 0; j < options.segments; ++j)
-            EXPECT_NEAR((posed[static_cast<std::size_t>(i * options.segments + j)].asVector() - centroid).length(), r,
-                        1e-9);
+            EXPECT_NEAR(
+                (posed[static_cast<std::size_t>(i * options.segments + j)].asVector() - centroid).length(), r,
+                1e-9);
     }
     // The tip has moved well away from rest.
     EXPECT_GT(posed.back().distanceTo(c.body.positions.back()), 1.0);

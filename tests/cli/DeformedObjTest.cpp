@@ -29,7 +29,8 @@ TEST(DeformedObj, TurnsNormalsWithTheirIslandAndSplitsSharedOnes) {
     const ObjMesh rest = twoIslands();
     const std::vector<std::int32_t> scaleIds{0, 0, 0, 1, 1, 1};  // vertex 6 is not bound
     DeformedFrame frame;
-    for (std::size_t i = 0; i < rest.positions.size(); ++i) frame.points.push_back(rest.positions[i] + Vec3(0, 0, 1));
+    for (std::size_t i = 0; i < rest.positions.size(); ++i)
+        frame.points.push_back(rest.positions[i] + Vec3(0, 0, 1));
     frame.points.resize(6);
     // Island 0 turns +z onto +x (a quarter turn about y); island 1 is scaled by 2 along x only.
     Matrix4 turn = Quat::fromAxisAngle(M_PI / 2, Vec3(0, 1, 0)).asMatrix();

@@ -14,13 +14,13 @@ TEST(FramePattern, AcceptsOnlyOneIntegerField) {
         bool ok;
     };
     const Row rows[] = {
-        {"zero padded", "body.%04d.obj", true},     {"plain", "b%d.obj", true},
-        {"space padded", "b%3d.obj", true},         {"in a directory", "shots/a_%02d/b.obj", true},
-        {"no field", "body.obj", false},            {"string conversion", "b%s.obj", false},
-        {"pointer conversion", "b%n.obj", false},   {"two fields", "b%04d_%d.obj", false},
-        {"escaped percent", "b%%%d.obj", false},    {"left flag", "b%-4d.obj", false},
-        {"precision", "b%.4d.obj", false},          {"wide field", "b%100d.obj", false},
-        {"length modifier", "b%ld.obj", false},     {"dangling", "b.obj%", false},
+        {"zero padded", "body.%04d.obj", true},   {"plain", "b%d.obj", true},
+        {"space padded", "b%3d.obj", true},       {"in a directory", "shots/a_%02d/b.obj", true},
+        {"no field", "body.obj", false},          {"string conversion", "b%s.obj", false},
+        {"pointer conversion", "b%n.obj", false}, {"two fields", "b%04d_%d.obj", false},
+        {"escaped percent", "b%%%d.obj", false},  {"left flag", "b%-4d.obj", false},
+        {"precision", "b%.4d.obj", false},        {"wide field", "b%100d.obj", false},
+        {"length modifier", "b%ld.obj", false},   {"dangling", "b.obj%", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -54,9 +54,9 @@ TEST(FramePattern, ReadsRanges) {
         bool ok;
         std::int32_t first, last;
     };
-    const Row rows[] = {{"1:24", true, 1, 24},    {"-5:-1", true, -5, -1}, {"3:3", true, 3, 3},
-                        {"24:1", false, 0, 0},    {"1-24", false, 0, 0},   {"a:b", false, 0, 0},
-                        {"1:", false, 0, 0},      {":4", false, 0, 0},     {"1:99999999999", false, 0, 0},
+    const Row rows[] = {{"1:24", true, 1, 24}, {"-5:-1", true, -5, -1}, {"3:3", true, 3, 3},
+                        {"24:1", false, 0, 0}, {"1-24", false, 0, 0},   {"a:b", false, 0, 0},
+                        {"1:", false, 0, 0},   {":4", false, 0, 0},     {"1:99999999999", false, 0, 0},
                         {"1:2:3", false, 0, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -26,21 +26,49 @@ TEST(Obj, ReadsTheFormatsCornerCases) {
     const Row rows[] = {
         {"plain indices", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", {3}, {0, 1, 2}, {-1, -1, -1}, {-1, -1, -1}},
         {"v/vt", quad + attrs + "f 1/1 2/2 3/3\n", {3}, {0, 1, 2}, {0, 1, 2}, {-1, -1, -1}},
-        {"v//vn", quad + attrs + "f 1//2 2//1 3//2 4//1\n", {4}, {0, 1, 2, 3}, {-1, -1, -1, -1},
+        {"v//vn",
+         quad + attrs + "f 1//2 2//1 3//2 4//1\n",
+         {4},
+         {0, 1, 2, 3},
+         {-1, -1, -1, -1},
          {1, 0, 1, 0}},
         {"v/vt/vn", quad + attrs + "f 4/3/1 3/2/2 1/1/1\n", {3}, {3, 2, 0}, {2, 1, 0}, {0, 1, 0}},
-        {"relative indices", quad + attrs + "f -4/-3/-2 -3/-2/-1 -1/-1/-1\n", {3}, {0, 1, 3},
-         {0, 1, 2}, {0, 1, 1}},
-        {"relative to the elements read so far", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\nv 5 5 5\nf -4 -1 -2\n",
-         {3, 3}, {0, 1, 2, 0, 3, 2}, {-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}},
-        {"forward reference", "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n", {3}, {0, 1, 2}, {-1, -1, -1}, {-1, -1, -1}},
+        {"relative indices",
+         quad + attrs + "f -4/-3/-2 -3/-2/-1 -1/-1/-1\n",
+         {3},
+         {0, 1, 3},
+         {0, 1, 2},
+         {0, 1, 1}},
+        {"relative to the elements read so far",
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\nv 5 5 5\nf -4 -1 -2\n",
+         {3, 3},
+         {0, 1, 2, 0, 3, 2},
+         {-1, -1, -1, -1, -1, -1},
+         {-1, -1, -1, -1, -1, -1}},
+        {"forward reference",
+         "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n",
+         {3},
+         {0, 1, 2},
+         {-1, -1, -1},
+         {-1, -1, -1}},
         {"CRLF, tabs, comments, blank lines and a w",
-         "# head\r\n\r\nv\t0 0 0 1\r\nv 1 0 0\r\n  v 0 1 0 # trailing\r\nf 1 2 3\r\n", {3}, {0, 1, 2},
-         {-1, -1, -1}, {-1, -1, -1}},
-        {"continued line", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 \\\n 4 3\n", {4}, {0, 1, 3, 2},
-         {-1, -1, -1, -1}, {-1, -1, -1, -1}},
-        {"leading plus and exponents", "v +1e0 -2.5E-3 .5\nv 1 0 0\nv 0 1 0\nf +1 2 3\n", {3}, {0, 1, 2},
-         {-1, -1, -1}, {-1, -1, -1}},
+         "# head\r\n\r\nv\t0 0 0 1\r\nv 1 0 0\r\n  v 0 1 0 # trailing\r\nf 1 2 3\r\n",
+         {3},
+         {0, 1, 2},
+         {-1, -1, -1},
+         {-1, -1, -1}},
+        {"continued line",
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 \\\n 4 3\n",
+         {4},
+         {0, 1, 3, 2},
+         {-1, -1, -1, -1},
+         {-1, -1, -1, -1}},
+        {"leading plus and exponents",
+         "v +1e0 -2.5E-3 .5\nv 1 0 0\nv 0 1 0\nf +1 2 3\n",
+         {3},
+         {0, 1, 2},
+         {-1, -1, -1},
+         {-1, -1, -1}},
         {"no faces", "v 1 2 3\n", {}, {}, {}, {}},
     };
     for (const Row& row : rows) {
@@ -75,8 +103,10 @@ TEST(Obj, RefusesBadInputNamingFileAndLine) {
         {"too few numbers", "v 0 0\n", "m.obj:1: a vertex needs 3, 4 or 6 numbers, found 2."},
         {"five numbers", "v 0 0 0 0 0\n", "m.obj:1: a vertex needs 3, 4 or 6 numbers, found 5."},
         {"normal with two numbers", "vn 0 1\n", "m.obj:1: a normal needs 3 numbers, found 2."},
-        {"texture coordinate with four", "vt 0 1 2 3\n", "m.obj:1: a texture coordinate needs 1 to 3 numbers, found 4."},
-        {"face with two corners", "v 0 0 0\nv 1 0 0\nf 1 2\n", "m.obj:3: a face needs at least 3 corners, found 2."},
+        {"texture coordinate with four", "vt 0 1 2 3\n",
+         "m.obj:1: a texture coordinate needs 1 to 3 numbers, found 4."},
+        {"face with two corners", "v 0 0 0\nv 1 0 0\nf 1 2\n",
+         "m.obj:3: a face needs at least 3 corners, found 2."},
         {"index zero", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n",
          "m.obj:4: vertex index 0 is not valid (indices start at 1)."},
         {"index past the end", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n\nf 1 2 4\n",
@@ -117,7 +147,8 @@ TEST(Obj, RoundTripKeepsEveryDoubleAndTheOrder) {
     };
     ObjMesh mesh;
     for (int i = 0; i < 2000; ++i) {
-        mesh.positions.emplace_back(randomDouble(i), randomDouble(i + 1), randomDouble(i), i % 3 == 0 ? randomDouble(i) : 1.0);
+        mesh.positions.emplace_back(randomDouble(i), randomDouble(i + 1), randomDouble(i),
+                                    i % 3 == 0 ? randomDouble(i) : 1.0);
         mesh.positionArity.push_back(i % 3 == 0 ? 4 : 3);
     }
     mesh.positions[5] = Point(-0.0, 5e-324, 1.7976931348623157e308);
@@ -137,13 +168,15 @@ TEST(Obj, RoundTripKeepsEveryDoubleAndTheOrder) {
             mesh.corners.push_back(c);
         }
     }
-    mesh.statements = {{0, "mtllib a.mtl"}, {0, "g left side"}, {10, "usemtl skin"}, {10, "s 1"}, {300, "o tail"}};
+    mesh.statements = {
+        {0, "mtllib a.mtl"}, {0, "g left side"}, {10, "usemtl skin"}, {10, "s 1"}, {300, "o tail"}};
 
     const ObjParseResult back = parseObj(writeObj(mesh), "round.obj");
     ASSERT_TRUE(back.ok) << back.error;
     ASSERT_EQ(back.mesh.positions.size(), mesh.positions.size());
     for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
-        for (int k = 0; k < 4; ++k) ASSERT_EQ(bits(back.mesh.positions[i][k]), bits(mesh.positions[i][k])) << i;
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(bits(back.mesh.positions[i][k]), bits(mesh.positions[i][k])) << i;
     }
     EXPECT_EQ(back.mesh.positionArity, mesh.positionArity);
     ASSERT_EQ(back.mesh.normals.size(), 1u);

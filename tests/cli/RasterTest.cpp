@@ -10,7 +10,7 @@ namespace {
 TEST(Raster, NearerSurfacesWinWhateverTheDrawingOrder) {
     // Two squares facing the camera (looking along +y): the near one (y = 0) covers the middle,
     // the far one (y = 5) is larger.
-    const std::vector<Point> points{Point(-1, 0, -1), Point(1, 0, -1), Point(1, 0, 1),  Point(-1, 0, 1),
+    const std::vector<Point> points{Point(-1, 0, -1), Point(1, 0, -1), Point(1, 0, 1), Point(-1, 0, 1),
                                     Point(-2, 5, -2), Point(2, 5, -2), Point(2, 5, 2), Point(-2, 5, 2)};
     const std::vector<std::int32_t> nearIds{0, 1, 2, 3}, farIds{4, 5, 6, 7};
     const Camera camera = fitCamera(points, Vec3(0, 1, 0), Vec3(0, 0, 1), 40, 40);
@@ -34,7 +34,8 @@ TEST(Raster, NearerSurfacesWinWhateverTheDrawingOrder) {
 TEST(Raster, PngDecodesToTheSamePixels) {
     Raster raster(7, 5, Rgb{10, 20, 30});
     const std::vector<Point> points{Point(0, 0, 0), Point(1, 0, 0), Point(0, 0, 1)};
-    raster.drawMesh(fitCamera(points, Vec3(0, 1, 0), Vec3(0, 0, 1), 7, 5), points, {3}, {0, 1, 2}, Rgb{200, 100, 50});
+    raster.drawMesh(fitCamera(points, Vec3(0, 1, 0), Vec3(0, 0, 1), 7, 5), points, {3}, {0, 1, 2},
+                    Rgb{200, 100, 50});
     std::string bytes, error;
     ASSERT_TRUE(raster.encodePng(bytes, error)) << error;
     // libpng's own reader is the oracle.

@@ -19,10 +19,12 @@ TEST(Settings, BindOptionsValidateLikeTheBindCommand) {
     using T = BindSettingsText;
     const Row rows[] = {
         {"defaults", T{}, ""},
-        {"sample count 0", with(&T::sampleCount, "0"), "vorlanBind: --sample-count requires a positive integer."},
+        {"sample count 0", with(&T::sampleCount, "0"),
+         "vorlanBind: --sample-count requires a positive integer."},
         {"sample count not an integer", with(&T::sampleCount, "2.5"),
          "vorlanBind: --sample-count requires a positive integer."},
-        {"sample count empty", with(&T::sampleCount, ""), "vorlanBind: --sample-count requires a positive integer."},
+        {"sample count empty", with(&T::sampleCount, ""),
+         "vorlanBind: --sample-count requires a positive integer."},
         {"neighbour count negative", with(&T::spacingNeighborCount, "-1"),
          "vorlanBind: --spacing-neighbor-count requires a positive integer."},
         {"radius -1", with(&T::spacingNeighborRadius, "-1"),
@@ -69,17 +71,19 @@ TEST(Settings, BindOptionsValidateLikeTheBindCommand) {
 
 TEST(Settings, SummaryLine) {
     BindSettings s;
-    EXPECT_EQ(bindSummary("b.txt", 120, s),
-              "vorlanBind: created b.txt with 120 rigid islands using up to 16 automatic samples per island and 6 "
-              "spacing neighbors.");
+    EXPECT_EQ(
+        bindSummary("b.txt", 120, s),
+        "vorlanBind: created b.txt with 120 rigid islands using up to 16 automatic samples per island and 6 "
+        "spacing neighbors.");
     s.spacingNeighborRadius = 0.0000125;
     s.driverRegionMode = Region::Patch;
     s.collisionRegionMode = Region::Patch;
     s.collisionRegionRings = 2;
-    EXPECT_EQ(bindSummary("b.txt", 1, s),
-              "vorlanBind: created b.txt with 1 rigid islands using up to 16 automatic samples per island and 6 "
-              "spacing neighbors within radius 1.25e-05, local driver patch 12 rings, driver-patch collision "
-              "region 2 rings.");
+    EXPECT_EQ(
+        bindSummary("b.txt", 1, s),
+        "vorlanBind: created b.txt with 1 rigid islands using up to 16 automatic samples per island and 6 "
+        "spacing neighbors within radius 1.25e-05, local driver patch 12 rings, driver-patch collision "
+        "region 2 rings.");
 }
 
 TEST(Settings, DeformerSettingsTakeTheNodesDefaultsAndClamps) {

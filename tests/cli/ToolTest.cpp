@@ -12,11 +12,14 @@ namespace vorlan::cli {
 namespace {
 
 // Scales: two triangles (islands 0 and 1). Body: a quad split into two triangles.
-const char* const kScales = "v 0 0 0.1\nv 1 0 0.1\nv 0 1 0.1\nv 2 0 0.1\nv 3 0 0.1\nv 2 1 0.1\nf 1 2 3\nf 4 5 6\n";
+const char* const kScales =
+    "v 0 0 0.1\nv 1 0 0.1\nv 0 1 0.1\nv 2 0 0.1\nv 3 0 0.1\nv 2 1 0.1\nf 1 2 3\nf 4 5 6\n";
 const char* const kBody = "v -1 -1 0\nv 4 -1 0\nv 4 2 0\nv -1 2 0\nf 1 2 3\nf 1 3 4\n";
 const char* const kOtherBody = "v -1 -1 0\nv 4 -1 0\nv 4 2 0\nv -1 2 0\nf 1 2 3 4\n";
 
-ObjMesh obj(const char* text) { return parseObj(text, "fixture").mesh; }
+ObjMesh obj(const char* text) {
+    return parseObj(text, "fixture").mesh;
+}
 
 // A small valid bind of kScales to kBody, written by the core's own writer.
 std::string bindText() {
@@ -92,8 +95,9 @@ TEST_F(Tool, UsageErrorsExitWithTwo) {
 TEST_F(Tool, InspectPrintsCountsOrTheParsersMessage) {
     const ToolResult good = runTool({"inspect", f("bind.txt")});
     EXPECT_EQ(good.status, 0) << good.err;
-    EXPECT_EQ(good.out, f("bind.txt") +
-                            ": vorlanBind 103, 6 vertices, 2 islands, 2 samples, 1 spacing edges, 1 collision edges\n");
+    EXPECT_EQ(good.out,
+              f("bind.txt") +
+                  ": vorlanBind 103, 6 vertices, 2 islands, 2 samples, 1 spacing edges, 1 collision edges\n");
 
     std::string broken = bindText();
     broken.replace(broken.find("103"), 3, "104");
@@ -138,7 +142,8 @@ TEST_F(Tool, RefusedInputLeavesNoOutput) {
           f("short.txt")},
          "vorlan: " + f("short.txt") + " holds 3 values but the scales mesh has 6 vertices.\n"},
         {"bad setting",
-         {"deform", f("bind.txt"), f("scales.obj"), f("body.obj"), "-o", f("out.obj"), "--relaxation", "lots"},
+         {"deform", f("bind.txt"), f("scales.obj"), f("body.obj"), "-o", f("out.obj"), "--relaxation",
+          "lots"},
          "vorlan: --relaxation requires a finite number.\n"},
         {"bad bind option",
          {"bind", f("scales.obj"), f("body.obj"), "-o", f("out.txt"), "--driver-region-mode", "driverPatch"},
@@ -147,12 +152,15 @@ TEST_F(Tool, RefusedInputLeavesNoOutput) {
          {"inspect", f("bind.txt"), "--threads", "0"},
          "vorlan: --threads requires a positive integer (at most 4096).\n"},
         {"frame pattern with a string field",
-         {"deform", f("bind.txt"), f("scales.obj"), f("body.%s.obj"), "-o", f("out.%04d.obj"), "--frames", "1:3"},
+         {"deform", f("bind.txt"), f("scales.obj"), f("body.%s.obj"), "-o", f("out.%04d.obj"), "--frames",
+          "1:3"},
          "vorlan: BODY '" + f("body.%s.obj") + "' has a frame field other than %d, %Nd or %0Nd.\n"},
         {"missing frame",
-         {"deform", f("bind.txt"), f("scales.obj"), f("body.%d.obj"), "-o", f("out.%04d.obj"), "--frames", "1:2"},
+         {"deform", f("bind.txt"), f("scales.obj"), f("body.%d.obj"), "-o", f("out.%04d.obj"), "--frames",
+          "1:2"},
          "vorlan: " + f("body.1.obj") + ": No such file or directory.\n"},
-        {"demo with no plates", {"demo", "--out", f("demo"), "--islands", "0"},
+        {"demo with no plates",
+         {"demo", "--out", f("demo"), "--islands", "0"},
          "vorlan: --islands requires an integer from 1 to 200000.\n"},
     };
     const std::vector<std::string> before = dir.entries();
