@@ -56,6 +56,29 @@ std::string checkMesh(const MeshSnapshot& mesh, const char* name, bool idsMustBe
     return {};
 }
 
+// The bind text reader normalises every unit vector it reads. A computed unit vector is within
+// an ulp or two of length 1 but not always a fixed point of normalisation (repeating it can even
+// cycle), so we store a fixed point: then the record parses back bit-exact, and the builder's
+// derived values (edge axis distances) equal the ones every consumer recomputes. The search
+// moves each component by at most one ulp beyond the normalised vector; if no fixed point lies
+// there, the normalised vector is kept.
+Vec3 stableUnit(const Vec3& v) {
+    const Vec3 n = v.normalized();
+    if (n.normalized() == n) return n;
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dz = -1; dz <= 1; ++dz) {
+                const auto step = [](double x, int d) {
+                    return d == 0 ? x : std::nextafter(x, d > 0 ? 2.0 : -2.0);
+                };
+                const Vec3 c{step(n.x, dx), step(n.y, dy), step(n.z, dz)};
+                if (c.normalized() == c) return c;
+            }
+        }
+    }
+    return n;
+}
+
 std::string checkOptions(const BindOptions& o) {
     const auto modeValid = [](RegionMode m) { return m == RegionMode::Global || m == RegionMode::Patch; };
     if (o.sampleCount <= 0) return "vorlanBind: sampleCount must be greater than 0.";
@@ -133,6 +156,10 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
         const Vec3 faceNormal =
             islandFaceNormal(partition.islandPolygons[id], scales, scalesStarts, island.restFrame.row(2));
         computeFootprint(vertices, scales.points, faceNormal, island);
+
+        island.footprintAxis = stableUnit(island.footprintAxis);
+        island.footprintNormal = stableUnit(island.footprintNormal);
+        island.driverNormal = stableUnit(island.driverNormal);
 
         islandPoints.clear();
         for (std::int32_t v : vertices) islandPoints.push_back(scales.points[v]);
