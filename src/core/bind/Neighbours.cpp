@@ -39,29 +39,36 @@ namespace {
 constexpr double kSameCenterSquared = 1e-10;
 // Work (offers made) before the first attempt to switch to the spatial gather.
 constexpr std::size_t kFirstGatherBudget = 64;
+// Gathering an island and sorting it into id order costs about as much as offering this many
+// islands in the in-order walk, so a gather may collect work / kGatherCost islands at most.
+constexpr std::size_t kGatherCost = 8;
 
 // The scan's bounded candidate list, with its exact replacement rule.
 struct CandidateList {
     std::vector<std::pair<double, std::int32_t>> slots;  // (squared distance, island)
     std::size_t capacity = 0;
+    std::size_t worst = 0;  // the first slot holding the largest distance, once full
 
+    void clear() {
+        slots.clear();
+        worst = 0;
+    }
     bool full() const { return slots.size() >= capacity; }
     // The largest distance; meaningful only when full.
-    double largest() const {
-        double m = -1.0;
-        for (const auto& s : slots) m = std::max(m, s.first);
-        return m;
-    }
+    double largest() const { return slots[worst].first; }
     void offer(double d2, std::int32_t j) {
         if (!full()) {
             slots.emplace_back(d2, j);
+        } else if (slots[worst].first > d2) {
+            slots[worst] = {d2, j};
+        } else {
             return;
         }
-        std::size_t worst = 0;
+        if (!full()) return;
+        worst = 0;
         for (std::size_t s = 1; s < slots.size(); ++s) {
             if (slots[s].first > slots[worst].first) worst = s;
         }
-        if (slots[worst].first > d2) slots[worst] = {d2, j};
     }
 };
 
@@ -70,12 +77,13 @@ struct Search {
     double limit;  // squared radius, or the largest double
     std::int32_t self;
 
-    // The scan's distance test; the caller adds the patch test.
-    bool qualifies(std::int32_t j, double& d2) const {
+    // The scan's distance test; the caller adds the patch test. `at` is j's center.
+    bool qualifies(std::int32_t j, const Point& at, double& d2) const {
         if (j == self) return false;
-        d2 = (centers[self] - centers[j]).lengthSquared();
+        d2 = (centers[self] - at).lengthSquared();
         return d2 > kSameCenterSquared && d2 <= limit;
     }
+    bool qualifies(std::int32_t j, double& d2) const { return qualifies(j, centers[j], d2); }
     // True when no point in the box can change `list`.
     bool skippable(const PointTreeNode& node, const CandidateList& list) const {
         const double d = boxDistanceSquared(node, centers[self]);
@@ -103,7 +111,7 @@ bool gatherBall(const PointTree& spatial, const Search& search, std::int32_t aft
         for (std::uint32_t i = node.begin; i < node.end; ++i) {
             const std::int32_t j = static_cast<std::int32_t>(spatial.order[i]);
             double d2 = 0.0;
-            if (j <= after || !search.qualifies(j, d2) || !(d2 < bound)) continue;
+            if (j <= after || !search.qualifies(j, spatial.points[i], d2) || !(d2 < bound)) continue;
             if (out.size() >= cap) return false;
             out.emplace_back(j, d2);
         }
@@ -136,7 +144,7 @@ void listGlobal(const PointTree& inOrder, const PointTree& spatial, const Search
         }
         done = static_cast<std::int32_t>(node.end) - 1;
         if (list.full() && work > budget && !stack.empty()) {
-            if (gatherBall(spatial, search, done, list, work, ball)) {
+            if (gatherBall(spatial, search, done, list, work / kGatherCost, ball)) {
                 for (const auto& [j, d2] : ball) list.offer(d2, j);
                 return;
             }
@@ -200,7 +208,7 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
     std::vector<std::uint32_t> stack, candidates;
     std::vector<std::pair<std::int32_t, double>> ball;
     for (std::size_t i = 0; i < n; ++i) {
-        list.slots.clear();
+        list.clear();
         const Search search{centers, limit, static_cast<std::int32_t>(i)};
         if (usePatch) {
             growPolygonRegion(surface, anchorPolygons[i], rings, region);

@@ -59,17 +59,9 @@ PointTree buildPointTree(const std::vector<Point>& points, PointTreeLayout layou
     tree.nodes[0].begin = 0;
     tree.nodes[0].end = static_cast<std::uint32_t>(points.size());
     buildNode(points, layout, 0, tree);
+    tree.points.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) tree.points[i] = points[tree.order[i]];
     return tree;
-}
-
-double boxDistanceSquared(const PointTreeNode& node, const Point& p) {
-    double d = 0.0;
-    for (int k = 0; k < 3; ++k) {
-        const double v = p[k];
-        const double e = v < node.lo[k] ? node.lo[k] - v : (v > node.hi[k] ? v - node.hi[k] : 0.0);
-        d += e * e;
-    }
-    return d;
 }
 
 }  // namespace vorlan

@@ -24,6 +24,7 @@ struct PointTreeNode {
 
 struct PointTree {
     std::vector<std::uint32_t> order;  // point indices; identity for the index-order layout
+    std::vector<Point> points;         // the points in `order`, so leaves read contiguous memory
     std::vector<PointTreeNode> nodes;  // nodes[0] is the root when not empty
 };
 
@@ -32,6 +33,14 @@ enum class PointTreeLayout { IndexOrder, Spatial };
 PointTree buildPointTree(const std::vector<Point>& points, PointTreeLayout layout);
 
 // Squared distance from p to the node's box (0 inside).
-double boxDistanceSquared(const PointTreeNode& node, const Point& p);
+inline double boxDistanceSquared(const PointTreeNode& node, const Point& p) {
+    const double v[3] = {p.x, p.y, p.z};
+    double d = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double e = v[k] < node.lo[k] ? node.lo[k] - v[k] : (v[k] > node.hi[k] ? v[k] - node.hi[k] : 0.0);
+        d += e * e;
+    }
+    return d;
+}
 
 }  // namespace vorlan
