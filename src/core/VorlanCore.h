@@ -11,3 +11,6 @@
 #include "core/CollisionShape.h"
 #include "core/PairGeometry.h"
 #include "core/SeparatingAxes.h"
+#include "core/MeshSnapshot.h"
+#include "core/bind/BindBuilder.h"
+#include "core/bind/BodyTriangleIndex.h"

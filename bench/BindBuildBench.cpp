@@ -1,0 +1,195 @@
+// Binding a synthetic creature: 24-vertex plates (12-sided prisms) scattered over a bent tube
+// body of 100k triangles, 20k and 100k islands. Each stage of the build runs on its own so the
+// figures say where the time goes (sampling, hulls, footprints, edges, text), then the whole
+// build. References side by side: the plain quadratic neighbour scan and the plain triangle scan
+// for the closest point, which the indexed versions must reproduce exactly.
+//
+//   build/bench/bench_BindBuild --benchmark_min_time=1x
+#include <benchmark/benchmark.h>
+
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "core/BindText.h"
+#include "core/bind/BindBuilder.h"
+#include "core/bind/BodyTriangleIndex.h"
+#include "core/bind/ConvexHull.h"
+#include "core/bind/Islands.h"
+#include "core/bind/Neighbours.h"
+#include "support/SyntheticCreature.h"
+
+namespace {
+
+using namespace vorlan;
+
+struct Creature {
+    MeshSnapshot body, scales;
+    std::vector<std::size_t> bodyStarts, scalesStarts;
+    IslandPartition partition;
+    DriverSurface surface;
+    std::unique_ptr<BodyTriangleIndex> index;
+    BindData bind;  // built once, for the edge and text stages
+};
+
+// 250 rings x 200 around = 50k quads = 100k triangles.
+const Creature& creature(int islands) {
+    static std::map<int, std::unique_ptr<Creature>> cache;
+    auto& slot = cache[islands];
+    if (slot) return *slot;
+    slot = std::make_unique<Creature>();
+    Creature& c = *slot;
+    testing::Tube tube;
+    tube.rings = 250;
+    tube.around = 200;
+    c.body = testing::makeTubeBody(tube);
+    testing::Plates plates;
+    plates.count = islands;
+    // Plates about as wide as their spacing, so that some overlap their neighbours.
+    plates.radius = 0.6 * std::sqrt(2.0 * 3.14159 * 12.0 / islands);
+    plates.thickness = 0.1 * plates.radius;
+    plates.lift = 0.05 * plates.radius;
+    c.scales = testing::makePlates(tube, plates);
+    c.bodyStarts = polygonStarts(c.body);
+    c.scalesStarts = polygonStarts(c.scales);
+    c.partition = extractIslands(c.scales, c.scalesStarts);
+    c.surface = buildDriverSurface(c.body, c.bodyStarts);
+    c.index = std::make_unique<BodyTriangleIndex>(c.surface, c.body.points);
+    c.bind = buildBindRecord(c.scales, c.body, {}, {}).bind;
+    return c;
+}
+
+void BM_Sampling(benchmark::State& state) {
+    const Creature& c = creature(static_cast<int>(state.range(0)));
+    const ClosestPolygonQuery query = makeClosestPolygonQuery(*c.index);
+    for (auto _ : state) {
+        std::size_t samples = 0;
+        for (const auto& vertices : c.partition.islandVertices) {
+            const auto ids = chooseSampleVertices(vertices, c.scales.points, 16);
+            samples += sampleIsland(ids, c.scales.points, c.body.points, c.surface, RegionMode::Global, {}, query,
+                                    c.index.get())
+                           .samples.size();
+        }
+        benchmark::DoNotOptimize(samples);
+    }
+    state.counters["islands"] = static_cast<double>(state.range(0));
+}
+
+void BM_Hulls(benchmark::State& state) {
+    const Creature& c = creature(static_cast<int>(state.range(0)));
+    std::vector<Point> points;
+    for (auto _ : state) {
+        std::size_t built = 0;
+        for (const auto& vertices : c.partition.islandVertices) {
+            points.clear();
+            for (std::int32_t v : vertices) points.push_back(c.scales.points[v]);
+            built += buildCollisionHull(points).built;
+        }
+        benchmark::DoNotOptimize(built);
+    }
+}
+
+void BM_Footprints(benchmark::State& state) {
+    const Creature& c = creature(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < c.partition.islandVertices.size(); ++i) {
+            BindIsland island;
+            island.restFrame = c.bind.islands[i].restFrame;
+            const CenterAndRadius cr = islandCenterAndRadius(c.partition.islandVertices[i], c.scales.points);
+            island.center = cr.center;
+            island.radius = cr.radius;
+            const Vec3 n = islandFaceNormal(c.partition.islandPolygons[i], c.scales, c.scalesStarts, island.restFrame.row(2));
+            computeFootprint(c.partition.islandVertices[i], c.scales.points, n, island);
+            sum += island.footprintRadius;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_Edges(benchmark::State& state) {
+    const Creature& c = creature(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(neighbourEdges(c.bind.islands, 6, 0.0, RegionMode::Global, 0, c.surface, {}));
+    }
+}
+
+// The plain scan the indexed search replays, candidate lists only (no edge merge).
+void BM_EdgesPlainScan(benchmark::State& state) {
+    const Creature& c = creature(static_cast<int>(state.range(0)));
+    const std::size_t n = c.bind.islands.size();
+    for (auto _ : state) {
+        std::size_t checksum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::pair<double, std::size_t> list[6];
+            std::size_t size = 0;
+            for (std::size_t j = 0; j < n; ++j) {
+                if (j == i) continue;
+                const double d2 = (c.bind.islands[i].center - c.bind.islands[j].center).lengthSquared();
+                if (!(d2 > 1e-10)) continue;
+                if (size < 6) {
+                    list[size++] = {d2, j};
+                    continue;
+                }
+                std::size_t worst = 0;
+                for (std::size_t s = 1; s < 6; ++s) {
+                    if (list[s].first > list[worst].first) worst = s;
+                }
+                if (list[worst].first > d2) list[worst] = {d2, j};
+            }
+            for (std::size_t s = 0; s < size; ++s) checksum += list[s].second;
+        }
+        benchmark::DoNotOptimize(checksum);
+    }
+}
+
+void BM_Text(benchmark::State& state) {
+    const Creature& c = creature(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(writeBindText(c.bind));
+}
+
+void BM_FullBind(benchmark::State& state) {
+    const Creature& c = creature(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const BuildResult r = buildBind(c.scales, c.body, {}, {});
+        if (!r.ok) state.SkipWithError(r.error.c_str());
+        benchmark::DoNotOptimize(r.text.size());
+    }
+}
+
+// Closest triangle for 2000 island vertices: the index against the full scan it replaces.
+void nearestQueries(benchmark::State& state, bool indexed) {
+    const Creature& c = creature(20000);
+    for (auto _ : state) {
+        std::size_t checksum = 0;
+        for (std::size_t v = 0; v < c.scales.points.size(); v += c.scales.points.size() / 2000) {
+            const Point& p = c.scales.points[v];
+            NearestTriangle best;
+            if (indexed) {
+                best = c.index->nearest(p);
+            } else {
+                for (std::size_t t = 0; t < c.surface.triangles.size(); ++t) {
+                    considerTriangle(p, t, c.surface, c.body.points, best);
+                }
+            }
+            checksum += best.triangle;
+        }
+        benchmark::DoNotOptimize(checksum);
+    }
+}
+void BM_NearestIndexed(benchmark::State& state) { nearestQueries(state, true); }
+void BM_NearestPlainScan(benchmark::State& state) { nearestQueries(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_Sampling)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hulls)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Footprints)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Edges)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgesPlainScan)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Text)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullBind)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_NearestIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestPlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();

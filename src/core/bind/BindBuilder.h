@@ -1,0 +1,49 @@
+// The bind builder: two meshes in, one bind record (and its text) out. It extracts the islands
+// of the scales mesh, measures each at rest, glues it to the body through driver samples,
+// builds its collision hull, chooses spacing and collision neighbours, and signs both meshes'
+// topology. Pure logic over two snapshots and a closest-polygon query on the body, so the
+// plug-in (with the host's query) and the command-line tool (with BodyTriangleIndex) share it.
+// It runs on the calling thread and keeps no state between calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/BindData.h"
+#include "core/MeshSnapshot.h"
+#include "core/bind/DriverSampling.h"
+
+namespace vorlan {
+
+struct BindOptions {
+    std::int32_t sampleCount = 16;              // > 0: most driver samples per island
+    std::int32_t spacingNeighborCount = 6;      // > 0: most neighbours listed per island
+    double spacingNeighborRadius = 0.0;         // >= 0: largest center distance of an edge; 0 = none
+    RegionMode driverRegionMode = RegionMode::Global;  // Patch: samples only on the local driver patch
+    std::int32_t driverRegionRings = 12;        // >= 0
+    RegionMode spacingRegionMode = RegionMode::Global;  // Patch: neighbours only within the driver patch
+    std::int32_t spacingRegionRings = 8;        // >= 0
+    RegionMode collisionRegionMode = RegionMode::Global;
+    std::int32_t collisionRegionRings = 8;      // >= 0
+};
+
+struct BuildResult {
+    bool ok = false;
+    std::string error;  // "vorlanBind: ..." on failure; empty on success
+    BindData bind;      // the finished record (restFrame filled); empty on failure
+    std::string text;   // writeBindText of `bind`; empty on failure
+    std::int32_t islandCount = 0;
+};
+
+// The whole build. Fails, with nothing returned but the message, on bad input (malformed mesh
+// lists, non-finite points, options out of range) and when an island cannot be glued to the
+// body. `query` must answer for the body snapshot; when it is empty, the core's own
+// BodyTriangleIndex answers.
+BuildResult buildBind(const MeshSnapshot& scales, const MeshSnapshot& body, const ClosestPolygonQuery& query,
+                      const BindOptions& options);
+
+// The same without writing the text (bind text cost left out); `text` stays empty.
+BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body, const ClosestPolygonQuery& query,
+                            const BindOptions& options);
+
+}  // namespace vorlan

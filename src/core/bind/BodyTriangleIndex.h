@@ -1,0 +1,48 @@
+// A bounding volume hierarchy over the body triangles: the core's accelerated closest-point
+// query. It answers exactly what a plain scan of all triangles with the candidate test answers
+// (DriverSampling.h): the closest triangle, the first in triangle order among equally close
+// ones, with the same closest point and barycentric coordinates, because it evaluates the same
+// closestPointOnTriangle and only prunes boxes that are provably farther.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/bind/DriverSampling.h"
+#include "core/bind/DriverSurface.h"
+
+namespace vorlan {
+
+class BodyTriangleIndex {
+public:
+    // Keeps references to `surface` and `bodyPoints`; both must outlive the index. Triangles
+    // with an invalid vertex id or a non-finite corner can never be chosen and are left out.
+    BodyTriangleIndex(const DriverSurface& surface, const std::vector<Point>& bodyPoints);
+
+    // Same result as considerTriangle over every triangle in ascending order; not found when
+    // no triangle qualifies (an empty body, or only degenerate triangles).
+    NearestTriangle nearest(const Point& p) const;
+
+    // The polygon of nearest(p)'s triangle.
+    PolygonHit closestPolygon(const Point& p) const;
+
+private:
+    struct Node {
+        double lo[3], hi[3];
+        std::uint32_t first = 0;  // leaf: first entry in order_; inner: index of the left child
+        std::uint32_t count = 0;  // leaf: number of triangles; inner: 0 (right child = left + 1)
+    };
+    void build(std::uint32_t node, std::uint32_t begin, std::uint32_t end);
+
+    const DriverSurface& surface_;
+    const std::vector<Point>& points_;
+    std::vector<std::uint32_t> order_;  // triangle indices, leaves' ranges
+    std::vector<double> boxes_;         // per indexed triangle (in order_ slots): lo xyz, hi xyz
+    std::vector<Node> nodes_;
+    double slack_ = 0.0;
+};
+
+// The core's closestPolygonQuery over an index that outlives the returned function.
+ClosestPolygonQuery makeClosestPolygonQuery(const BodyTriangleIndex& index);
+
+}  // namespace vorlan

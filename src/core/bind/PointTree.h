@@ -1,0 +1,46 @@
+// A bounding-box tree over a list of points (island centers), in one of two layouts:
+//   * in index order: every node covers a contiguous index range, so a depth-first walk meets
+//     the points in ascending index order and can skip whole ranges that are too far. Fast when
+//     the indices are spatially coherent (pieces numbered as they were modelled).
+//   * spatial: median splits on the widest axis, for gathering all points within a ball
+//     whatever their numbering.
+// Boxes are exact bounds of their points, so a node's box distance never exceeds the distance
+// of any of its points, in floating point too (rounding is monotone).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/Math.h"
+
+namespace vorlan {
+
+struct PointTreeNode {
+    double lo[3], hi[3];
+    std::uint32_t begin = 0, end = 0;  // range in PointTree::order
+    std::uint32_t left = 0;            // children left and left + 1; 0 for a leaf
+    bool leaf() const { return left == 0; }
+};
+
+struct PointTree {
+    std::vector<std::uint32_t> order;  // point indices; identity for the index-order layout
+    std::vector<Point> points;         // the points in `order`, so leaves read contiguous memory
+    std::vector<PointTreeNode> nodes;  // nodes[0] is the root when not empty
+};
+
+enum class PointTreeLayout { IndexOrder, Spatial };
+
+PointTree buildPointTree(const std::vector<Point>& points, PointTreeLayout layout);
+
+// Squared distance from p to the node's box (0 inside).
+inline double boxDistanceSquared(const PointTreeNode& node, const Point& p) {
+    const double v[3] = {p.x, p.y, p.z};
+    double d = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double e = v[k] < node.lo[k] ? node.lo[k] - v[k] : (v[k] > node.hi[k] ? v[k] - node.hi[k] : 0.0);
+        d += e * e;
+    }
+    return d;
+}
+
+}  // namespace vorlan

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/bind/BodyTriangleIndex.h"
+#include "core/bind/Islands.h"
+#include "support/SyntheticCreature.h"
+
+namespace vorlan {
+namespace {
+
+NearestTriangle scanAll(const Point& p, const DriverSurface& surface, const std::vector<Point>& points) {
+    NearestTriangle best;
+    for (std::size_t t = 0; t < surface.triangles.size(); ++t) considerTriangle(p, t, surface, points, best);
+    return best;
+}
+
+// A tube body with a flat grid apron (many exact ties on its vertices and edges), a sliver
+// polygon and a triangle naming a vertex that does not exist.
+MeshSnapshot awkwardBody() {
+    testing::Tube tube;
+    tube.rings = 30;
+    tube.around = 16;
+    MeshSnapshot m = testing::makeTubeBody(tube);
+    const std::int32_t base = static_cast<std::int32_t>(m.points.size());
+    const int n = 6;
+    for (int j = 0; j <= n; ++j) {
+        for (int i = 0; i <= n; ++i) m.points.emplace_back(i - 20.0, j - 3.0, 0.0);
+    }
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const std::int32_t a = base + j * (n + 1) + i;
+            m.polygonVertexCounts.push_back(4);
+            m.polygonVertexIds.insert(m.polygonVertexIds.end(), {a, a + 1, a + n + 2, a + n + 1});
+            m.triangleCounts.push_back(2);
+            m.triangleVertexIds.insert(m.triangleVertexIds.end(), {a, a + 1, a + n + 2, a, a + n + 2, a + n + 1});
+        }
+    }
+    m.polygonVertexCounts.push_back(3);
+    m.polygonVertexIds.insert(m.polygonVertexIds.end(), {base, base + 1, base + 1});
+    m.triangleCounts.push_back(1);
+    m.triangleVertexIds.insert(m.triangleVertexIds.end(), {base, base + 1, base + 1});
+    m.polygonVertexCounts.push_back(3);
+    m.polygonVertexIds.insert(m.polygonVertexIds.end(), {base, base + 1, base + 2});
+    m.triangleCounts.push_back(1);
+    m.triangleVertexIds.insert(m.triangleVertexIds.end(), {base, base + 1, 1 << 30});
+    return m;
+}
+
+TEST(BodyTriangleIndex, SameAnswerAsTheFullScan) {
+    const MeshSnapshot body = awkwardBody();
+    const DriverSurface surface = buildDriverSurface(body, polygonStarts(body));
+    const BodyTriangleIndex index(surface, body.points);
+    const ClosestPolygonQuery query = makeClosestPolygonQuery(index);
+
+    std::mt19937_64 rng(23);
+    std::uniform_real_distribution<double> box(-25.0, 15.0), near(-0.3, 0.3);
+    std::uniform_int_distribution<std::size_t> vertex(0, body.points.size() - 1);
+    std::vector<Point> queries;
+    for (int i = 0; i < 1500; ++i) queries.emplace_back(box(rng), box(rng), box(rng));
+    for (int i = 0; i < 1500; ++i) queries.push_back(body.points[vertex(rng)] + Vec3(near(rng), near(rng), near(rng)));
+    // Exactly above grid vertices and edge midpoints: many triangles tie.
+    for (int i = 0; i < 7; ++i) {
+        for (int j = 0; j < 7; ++j) {
+            queries.emplace_back(i - 20.0, j - 3.0, 0.5);
+            queries.emplace_back(i - 19.5, j - 3.0, -0.25);
+            queries.emplace_back(i - 20.0, j - 2.5, 0.0);
+        }
+    }
+    for (const Point& p : queries) {
+        const NearestTriangle expected = scanAll(p, surface, body.points);
+        const NearestTriangle got = index.nearest(p);
+        ASSERT_TRUE(expected.found);
+        ASSERT_TRUE(got.found);
+        ASSERT_EQ(got.triangle, expected.triangle) << p.x << " " << p.y << " " << p.z;
+        EXPECT_EQ(got.distanceSquared, expected.distanceSquared);
+        EXPECT_EQ(got.closest.point, expected.closest.point);
+        EXPECT_EQ(got.closest.barycentric, expected.closest.barycentric);
+        const PolygonHit hit = query(p);
+        EXPECT_TRUE(hit.found);
+        EXPECT_EQ(hit.polygon, surface.triangles[expected.triangle].polygon);
+    }
+}
+
+TEST(BodyTriangleIndex, FailsWithoutUsableTriangles) {
+    MeshSnapshot lines;
+    lines.points = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    lines.polygonVertexCounts = {2};
+    lines.polygonVertexIds = {0, 1};
+    MeshSnapshot sliver = lines;
+    sliver.polygonVertexCounts = {3};
+    sliver.polygonVertexIds = {0, 1, 2};
+    for (const MeshSnapshot* body : {&lines, &sliver}) {
+        const DriverSurface surface = buildDriverSurface(*body, polygonStarts(*body));
+        const BodyTriangleIndex index(surface, body->points);
+        EXPECT_FALSE(index.nearest({0, 0, 1}).found);
+        EXPECT_FALSE(makeClosestPolygonQuery(index)({0, 0, 1}).found);
+    }
+}
+
+}  // namespace
+}  // namespace vorlan

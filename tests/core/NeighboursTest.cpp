@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <set>
+
+#include "core/bind/Islands.h"
+#include "core/bind/Neighbours.h"
+
+namespace vorlan {
+namespace {
+
+BindIsland islandAt(double x, double y, double z) {
+    BindIsland island;
+    island.center = {x, y, z};
+    island.footprintCenter = island.center;
+    return island;
+}
+
+std::vector<BindIsland> islandsAt(const std::vector<Point>& centers) {
+    std::vector<BindIsland> out;
+    for (const Point& c : centers) out.push_back(islandAt(c.x, c.y, c.z));
+    return out;
+}
+
+// The plain quadratic scan, written out as the contract states it: the reference for the
+// indexed search.
+std::vector<NeighborEdge> referenceEdges(const std::vector<BindIsland>& islands, int k, double radius, RegionMode mode,
+                                         int rings, const DriverSurface& surface,
+                                         const std::vector<std::int32_t>& anchors) {
+    std::vector<NeighborEdge> edges;
+    const std::size_t n = islands.size();
+    if (n <= 1 || k == 0) return edges;
+    const bool usePatch = mode == RegionMode::Patch && anchors.size() == n;
+    const std::size_t kk = std::min<std::size_t>(n - 1, k);
+    const double limit = radius > 0 ? radius * radius : std::numeric_limits<double>::max();
+    std::set<std::pair<int, int>> seen;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<char> mask;
+        if (usePatch) mask = driverPatchMask(surface, anchors[i], rings);
+        std::vector<std::pair<double, int>> list;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j == i) continue;
+            if (usePatch && !(anchors[j] >= 0 && static_cast<std::size_t>(anchors[j]) < mask.size() && mask[anchors[j]])) {
+                continue;
+            }
+            const double d2 = (islands[i].center - islands[j].center).lengthSquared();
+            if (!(d2 > 1e-10 && d2 <= limit)) continue;
+            if (list.size() < kk) {
+                list.emplace_back(d2, static_cast<int>(j));
+                continue;
+            }
+            std::size_t worst = 0;
+            for (std::size_t s = 1; s < list.size(); ++s) {
+                if (list[s].first > list[worst].first) worst = s;
+            }
+            if (list[worst].first > d2) list[worst] = {d2, static_cast<int>(j)};
+        }
+        for (const auto& [d2, j] : list) {
+            const int a = std::min<int>(i, j), b = std::max<int>(i, j);
+            if (!seen.insert({a, b}).second) continue;
+            const Segment sa = footprintSegment(islands[a]), sb = footprintSegment(islands[b]);
+            edges.push_back({a, b, std::sqrt(d2), segmentDistance(sa.start, sa.end, sb.start, sb.end)});
+        }
+    }
+    return edges;
+}
+
+struct EdgeRow {
+    int a, b;
+    double distance;
+};
+
+void expectEdges(const std::vector<NeighborEdge>& got, const std::vector<EdgeRow>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t e = 0; e < got.size(); ++e) {
+        EXPECT_EQ(got[e].a, expected[e].a);
+        EXPECT_EQ(got[e].b, expected[e].b);
+        EXPECT_DOUBLE_EQ(got[e].restDistance, expected[e].distance);
+    }
+}
+
+void expectSame(const std::vector<NeighborEdge>& got, const std::vector<NeighborEdge>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t e = 0; e < got.size(); ++e) {
+        ASSERT_EQ(got[e].a, expected[e].a) << "edge " << e;
+        ASSERT_EQ(got[e].b, expected[e].b) << "edge " << e;
+        EXPECT_EQ(got[e].restDistance, expected[e].restDistance);
+        EXPECT_EQ(got[e].restAxisDistance, expected[e].restAxisDistance);
+    }
+}
+
+// A strip of `count` unit quads along x, with its driver surface.
+DriverSurface strip(int count) {
+    MeshSnapshot m;
+    for (int i = 0; i <= count; ++i) {
+        m.points.emplace_back(i, 0, 0);
+        m.points.emplace_back(i, 1, 0);
+    }
+    for (int i = 0; i < count; ++i) {
+        m.polygonVertexCounts.push_back(4);
+        m.polygonVertexIds.insert(m.polygonVertexIds.end(), {2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
+    }
+    return buildDriverSurface(m, polygonStarts(m));
+}
+
+TEST(Neighbours, SmallCases) {
+    const DriverSurface none;
+    const DriverSurface quads = strip(5);
+    struct Row {
+        const char* name;
+        std::vector<Point> centers;
+        int k;
+        double radius;
+        RegionMode mode;
+        int rings;
+        std::vector<std::int32_t> anchors;
+        std::vector<EdgeRow> expected;
+    } rows[] = {
+        {"two islands", {{0, 0, 0}, {0, 2, 0}}, 6, 0.0, RegionMode::Global, 0, {}, {{0, 1, 2.0}}},
+        // 0 lists 1, 1 lists 0, 2 lists 1: the edges in the order first listed.
+        {"three on a line, count 1", {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, 1, 0.0, RegionMode::Global, 0, {},
+         {{0, 1, 1.0}, {1, 2, 2.0}}},
+        {"not sorted by distance", {{10, 0, 0}, {0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, 3, 0.0, RegionMode::Global, 0, {},
+         {{0, 1, 10.0}, {0, 2, 9.0}, {0, 3, 7.0}, {1, 2, 1.0}, {1, 3, 3.0}, {2, 3, 2.0}}},
+        {"radius below every distance", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 6, 0.5, RegionMode::Global, 0, {}, {}},
+        {"radius is inclusive", {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, 6, 1.0, RegionMode::Global, 0, {}, {{0, 1, 1.0}}},
+        {"same centers never pair", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1 + 1e-6}}, 6, 0.0, RegionMode::Global, 0, {}, {}},
+        {"single island", {{0, 0, 0}}, 6, 0.0, RegionMode::Global, 0, {}, {}},
+        // Equal distances with a full list: the lower id stays.
+        {"ties keep the lower id", {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}}, 1, 0.0, RegionMode::Global, 0, {},
+         {{0, 1, 1.0}, {2, 0, 1.0}, {3, 0, 1.0}}},
+        // Rings 0: only islands anchored on the very same polygon.
+        {"patch rings 0", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 6, 0.0, RegionMode::Patch, 0, {0, 1, 0, 1},
+         {{0, 2, 2.0}, {1, 3, 2.0}}},
+        {"patch rings 1", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 6, 0.0, RegionMode::Patch, 1, {0, 1, 2, 4},
+         {{0, 1, 1.0}, {1, 2, 1.0}}},
+        {"patch, unanchored islands join nobody", {{0, 0, 0}, {1, 0, 0}}, 6, 0.0, RegionMode::Patch, 3, {0, -1}, {}},
+        {"patch without one anchor per island is global", {{0, 0, 0}, {1, 0, 0}}, 6, 0.0, RegionMode::Patch, 0, {0},
+         {{0, 1, 1.0}}},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Edges (a, b) with a > b in the rows are written as listed; the result has a < b.
+        for (EdgeRow& e : row.expected) {
+            if (e.a > e.b) std::swap(e.a, e.b);
+        }
+        const DriverSurface& surface = row.mode == RegionMode::Patch ? quads : none;
+        expectEdges(neighbourEdges(islandsAt(row.centers), row.k, row.radius, row.mode, row.rings, surface, row.anchors),
+                    row.expected);
+    }
+}
+
+TEST(Neighbours, RestAxisDistance) {
+    // Two capsules side by side, parallel, 2 apart; a disc next to the end of a capsule.
+    std::vector<BindIsland> islands = islandsAt({{0, 0, 0}, {0, 2, 0}, {7, 1, 0}});
+    for (int i : {0, 1}) islands[i].footprintHalfLength = 3.0;
+    const std::vector<NeighborEdge> edges = neighbourEdges(islands, 6, 0.0, RegionMode::Global, 0, {}, {});
+    ASSERT_EQ(edges.size(), 3u);
+    EXPECT_DOUBLE_EQ(edges[0].restAxisDistance, 2.0);            // (0, 1)
+    EXPECT_DOUBLE_EQ(edges[1].restAxisDistance, std::hypot(4.0, 1.0));  // (0, 2): disc to the end (3, 0)
+    EXPECT_DOUBLE_EQ(edges[2].restAxisDistance, std::hypot(4.0, 1.0));  // (1, 2)
+}
+
+TEST(Neighbours, DriverPatchMask) {
+    const DriverSurface quads = strip(5);
+    EXPECT_EQ(driverPatchMask(quads, 2, 0), (std::vector<char>{0, 0, 1, 0, 0}));
+    EXPECT_EQ(driverPatchMask(quads, 2, 1), (std::vector<char>{0, 1, 1, 1, 0}));
+    EXPECT_EQ(driverPatchMask(quads, 0, 9), (std::vector<char>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(driverPatchMask(quads, 5, 1), (std::vector<char>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(driverPatchMask(quads, -1, 1), (std::vector<char>{0, 0, 0, 0, 0}));
+}
+
+// The indexed search against the plain scan on layouts that stress it: scattered ids, ids in
+// raster order on a lattice (many equal distances), a line in both directions, coincident
+// centers, a radius, and patch mode.
+TEST(Neighbours, SameEdgesAsThePlainScan) {
+    std::mt19937_64 rng(99);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const DriverSurface quads = strip(40);
+    enum Layout { Scattered, Lattice, Line, ReversedLine, Clumps };
+    for (int trial = 0; trial < 60; ++trial) {
+        const Layout layout = static_cast<Layout>(trial % 5);
+        const int n = 50 + static_cast<int>(unit(rng) * 700);
+        std::vector<Point> centers;
+        for (int i = 0; i < n; ++i) {
+            switch (layout) {
+                case Scattered: centers.emplace_back(unit(rng), unit(rng), 0.1 * unit(rng)); break;
+                case Lattice: centers.emplace_back(i % 23, (i / 23) % 17, i / (23 * 17)); break;
+                case Line: centers.emplace_back(i, 0, 0); break;
+                case ReversedLine: centers.emplace_back(n - i, 0.001 * (i % 3), 0); break;
+                case Clumps: centers.emplace_back(std::floor(unit(rng) * 8), std::floor(unit(rng) * 8), 0); break;
+            }
+        }
+        std::vector<BindIsland> islands = islandsAt(centers);
+        for (BindIsland& island : islands) {
+            island.footprintHalfLength = unit(rng);
+            island.footprintAxis = Vec3(unit(rng) - 0.5, unit(rng) - 0.5, 0.1).normalized();
+        }
+        const int k = std::vector<int>{1, 2, 3, 6, 20}[trial % 4 + (trial % 7 == 0)];
+        const double radius = trial % 3 == 0 ? 0.0 : (layout == Scattered ? 0.08 : 2.5);
+        const RegionMode mode = trial % 6 == 5 ? RegionMode::Patch : RegionMode::Global;
+        std::vector<std::int32_t> anchors;
+        if (mode == RegionMode::Patch) {
+            for (int i = 0; i < n; ++i) anchors.push_back(static_cast<std::int32_t>(unit(rng) * 42) - 1);
+        }
+        const int rings = trial % 4;
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " layout " << layout << " n " << n << " k " << k
+                                          << " radius " << radius << " mode " << static_cast<int>(mode));
+        expectSame(neighbourEdges(islands, k, radius, mode, rings, quads, anchors),
+                   referenceEdges(islands, k, radius, mode, rings, quads, anchors));
+    }
+}
+
+}  // namespace
+}  // namespace vorlan
