@@ -1,6 +1,7 @@
 #include "cli/CoreCalls.h"
 
 #include "core/Topology.h"
+#include "core/bind/BindBuilder.h"
 
 namespace vorlan::cli {
 
@@ -22,9 +23,26 @@ std::vector<Point> objPoints(const ObjMesh& mesh) {
     return points;
 }
 
-BindRun runBind(const ObjMesh&, const ObjMesh&, const BindSettings&) {
+namespace {
+
+MeshSnapshot snapshotOf(const ObjMesh& mesh) {
+    MeshSnapshot snapshot;
+    snapshot.points = objPoints(mesh);
+    snapshot.polygonVertexCounts = mesh.faceSizes;
+    snapshot.polygonVertexIds = mesh.faceVertexIds();
+    return snapshot;
+}
+
+}  // namespace
+
+BindRun runBind(const ObjMesh& scales, const ObjMesh& body, const BindSettings& settings) {
+    // No query given: the builder answers closest-polygon queries with its own index.
+    BuildResult result = buildBind(snapshotOf(scales), snapshotOf(body), {}, settings);
     BindRun run;
-    run.error = std::string("vorlanBind: the bind builder") + kNotAvailable;
+    run.ok = result.ok;
+    run.error = std::move(result.error);
+    run.text = std::move(result.text);
+    run.islandCount = static_cast<std::uint32_t>(result.islandCount);
     return run;
 }
 

@@ -45,7 +45,7 @@ bool bindInteger(const FlagText& text, const char* flag, bool positive, std::int
     return true;
 }
 
-bool bindMode(const FlagText& text, const char* flag, bool driver, Region& out, std::string& error) {
+bool bindMode(const FlagText& text, const char* flag, bool driver, RegionMode& out, std::string& error) {
     if (!text) return true;
     const char* words = driver ? "'global' or 'localPatch'" : "'global' or 'driverPatch'";
     const std::string& t = *text;
@@ -54,7 +54,7 @@ bool bindMode(const FlagText& text, const char* flag, bool driver, Region& out, 
         return false;
     }
     if (t == "global" || t == "Global") {
-        out = Region::Global;
+        out = RegionMode::Global;
         return true;
     }
     const bool patch = driver ? (t == "localPatch" || t == "local" || t == "LocalPatch")
@@ -63,7 +63,7 @@ bool bindMode(const FlagText& text, const char* flag, bool driver, Region& out, 
         error = std::string("vorlanBind: ") + flag + " must be " + words + ".";
         return false;
     }
-    out = Region::Patch;
+    out = RegionMode::Patch;
     return true;
 }
 
@@ -147,13 +147,13 @@ std::string bindSummary(const std::string& output, std::uint32_t islandCount, co
         line += " within radius ";
         line += radius;
     }
-    if (s.driverRegionMode == Region::Patch)
+    if (s.driverRegionMode == RegionMode::Patch)
         line += ", local driver patch " + std::to_string(static_cast<std::uint32_t>(s.driverRegionRings)) +
                 " rings";
-    if (s.spacingRegionMode == Region::Patch)
+    if (s.spacingRegionMode == RegionMode::Patch)
         line += ", driver-patch spacing region " +
                 std::to_string(static_cast<std::uint32_t>(s.spacingRegionRings)) + " rings";
-    if (s.collisionRegionMode == Region::Patch)
+    if (s.collisionRegionMode == RegionMode::Patch)
         line += ", driver-patch collision region " +
                 std::to_string(static_cast<std::uint32_t>(s.collisionRegionRings)) + " rings";
     return line + ".";

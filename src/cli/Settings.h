@@ -11,22 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "core/bind/BindBuilder.h"
+
 namespace vorlan::cli {
 
-enum class Region : std::int32_t { Global = 0, Patch = 1 };
 
-// Bind options with their defaults.
-struct BindSettings {
-    std::int32_t sampleCount = 16;
-    std::int32_t spacingNeighborCount = 6;
-    double spacingNeighborRadius = 0.0;  // 0: no limit
-    Region driverRegionMode = Region::Global;
-    std::int32_t driverRegionRings = 12;
-    Region spacingRegionMode = Region::Global;
-    std::int32_t spacingRegionRings = 8;
-    Region collisionRegionMode = Region::Global;
-    std::int32_t collisionRegionRings = 8;
-};
+// The bind flags are the bind builder's options, read with the bind command's rules.
+using BindSettings = BindOptions;
 
 using FlagText = std::optional<std::string>;
 

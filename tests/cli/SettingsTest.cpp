@@ -62,10 +62,10 @@ TEST(Settings, BindOptionsValidateLikeTheBindCommand) {
     BindSettings s;
     std::string error;
     ASSERT_TRUE(readBindSettings(t, s, error));
-    EXPECT_EQ(s.driverRegionMode, Region::Patch);
-    EXPECT_EQ(s.spacingRegionMode, Region::Patch);
+    EXPECT_EQ(s.driverRegionMode, RegionMode::Patch);
+    EXPECT_EQ(s.spacingRegionMode, RegionMode::Patch);
     EXPECT_EQ(s.spacingRegionRings, 3);
-    EXPECT_EQ(s.collisionRegionMode, Region::Global);
+    EXPECT_EQ(s.collisionRegionMode, RegionMode::Global);
     EXPECT_EQ(s.sampleCount, 16);
 }
 
@@ -76,8 +76,8 @@ TEST(Settings, SummaryLine) {
         "vorlanBind: created b.txt with 120 rigid islands using up to 16 automatic samples per island and 6 "
         "spacing neighbors.");
     s.spacingNeighborRadius = 0.0000125;
-    s.driverRegionMode = Region::Patch;
-    s.collisionRegionMode = Region::Patch;
+    s.driverRegionMode = RegionMode::Patch;
+    s.collisionRegionMode = RegionMode::Patch;
     s.collisionRegionRings = 2;
     EXPECT_EQ(
         bindSummary("b.txt", 1, s),
