@@ -14,3 +14,5 @@
 #include "core/MeshSnapshot.h"
 #include "core/bind/BindBuilder.h"
 #include "core/bind/BodyTriangleIndex.h"
+#include "core/IslandFit.h"
+#include "core/Solver.h"

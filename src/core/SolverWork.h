@@ -1,0 +1,49 @@
+// Internal to the solver: the per-island working data every pass reads, and the passes that
+// solveIslands runs in order. Not part of the core's public surface.
+#pragma once
+
+#include <vector>
+
+#include "core/BindData.h"
+#include "core/IslandPose.h"
+#include "core/Math.h"
+#include "core/Parallel.h"
+#include "core/SolveSettings.h"
+#include "core/Solver.h"
+
+namespace vorlan {
+
+// Derived once per call for every island with a valid pose; the others keep these defaults.
+struct SolverIsland {
+    Point sampleCentroid;  // c: weight-averaged sample rest point (center when weights vanish)
+    Point pivot;           // R: rest center scaled about c by (scaleX, scaleY, scaleZ)
+    Matrix4 matrix;        // A: pose matrix with its rotation weakened about R; the collision matrix
+    Point position{0.0, 0.0, 0.0};  // P: R·A plus the pose normal times normalOffset
+    MovementLimit limit;
+};
+
+struct SolverWork {
+    std::vector<SolverIsland> islands;  // one per island
+    std::vector<Vec3> offsets;          // D: the current corrections, what the passes move
+    double attachment = 0.0;            // v: attachmentStrength clamped to [0, 1]
+};
+
+// Working data for every island; offsets start at zero.
+SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& poses,
+                          const SolveSettings& settings, double attachment, Execution execution);
+
+// Spacing relaxation: moves work.offsets so neighbouring islands return toward their (biased,
+// scaled) rest distance. Serial; Jacobi-style iterations.
+void relaxSpacing(const BindData& bind, const std::vector<IslandPose>& poses, const SolveSettings& settings,
+                  const std::vector<double>& spacingWeights, const std::vector<double>& spacingBias,
+                  SolverWork& work);
+
+// The collision stage, run when collision is enabled. attachmentFactor is 1 - v. Returns true
+// when it handled the offsets (attachment pull and limits included); false when there is no
+// collision pair, leaving work.offsets untouched so that solveIslands applies the plain
+// attachment pull instead.
+bool runCollisionStage(BindData& bind, const std::vector<IslandPose>& poses, const SolveSettings& settings,
+                       const std::vector<double>& collisionWeights, SolverWork& work, double attachmentFactor,
+                       SolveDiagnostics* diagnostics, Execution execution);
+
+}  // namespace vorlan
