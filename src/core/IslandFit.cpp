@@ -63,6 +63,12 @@ constexpr double kShapeRampWidth = 0.17500000000000002;
 constexpr double kCoherenceMin = 0.15;
 constexpr double kCoherenceRampStart = 0.15;
 constexpr double kCoherenceRampWidth = 0.65;
+// d = sqrt(rc / rr) reaches full shape confidence at 0.2, i.e. rc >= 0.04 rr.
+constexpr double kFullConfidenceRatio = 0.04;
+// Relative margin on that test when it is decided from bounds rather than the eigen solve.
+constexpr double kConfidenceMargin = 1e-9;
+// Current sample points kept on the stack between the two passes; larger islands recompute.
+constexpr int kCachedSamples = 64;
 
 double clampUnit(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
 double smoothstep(double x) { return x * x * (3.0 - 2.0 * x); }
@@ -74,7 +80,7 @@ bool sampleUsable(const DriverSample& sample, std::size_t pointCount) {
     return largest < pointCount && sample.weight > 0.0;
 }
 
-Vec3 currentPoint(const DriverSample& sample, const std::vector<Point>& p) {
+inline Vec3 currentPoint(const DriverSample& sample, const std::vector<Point>& p) {
     const Point& p0 = p[static_cast<std::size_t>(sample.vertexIds[0])];
     const Point& p1 = p[static_cast<std::size_t>(sample.vertexIds[1])];
     const Point& p2 = p[static_cast<std::size_t>(sample.vertexIds[2])];
@@ -119,9 +125,29 @@ Quat alignAxes(const Vec3& from, const Vec3& to, const Vec3& restNormal, const V
     return q.normalized();
 }
 
+// True when the shape confidence is surely full, whatever the rounding of the Jacobi solve:
+// both spread ratios are taken from closed-form eigenvalues widened by their error bound. A
+// well-conditioned island (the usual case) then skips both eigen solves.
+bool shapeSurelyConfident(const Matrix3x3& restCovariance, const Matrix3x3& currentCovariance) {
+    const std::array<double, 3> r = closedFormEigenvalues3(restCovariance);
+    const std::array<double, 3> c = closedFormEigenvalues3(currentCovariance);
+    const double e = kClosedFormEigenvalueError;
+    const double restLow = std::max(r[1] - e, 0.0) / (r[0] + e);
+    const double restHigh = (r[1] + e) / std::max(r[0] - e, kEigenvalueFloor);
+    const double currentLow = std::max(c[1] - e, 0.0) / (c[0] + e);
+    return restLow > kRestRatioMin && currentLow > kFullConfidenceRatio * restHigh * (1.0 + kConfidenceMargin);
+}
+
 // Blends `rotation` (unit) toward a principal-axis rotation and the normal toward the rotated
 // rest normal, by the lack of shape or normal confidence times the stability.
 void stabilise(const StabiliseInput& in, Quat& rotation, Vec3& normal) {
+    // Normal confidence h: how coherent the current triangle normals are relative to rest.
+    const double g = in.island.driverNormalStability;
+    double h = 1.0;
+    if (g > kCoherenceMin) h = smoothstep(clampUnit((in.coherence / g - kCoherenceRampStart) / kCoherenceRampWidth));
+    // With both confidences full the blend weight is exactly 0: nothing changes.
+    if (h >= 1.0 && shapeSurelyConfident(in.restCovariance, in.currentCovariance)) return;
+
     const SymmetricEigen3 rest = eigenSymmetric3(in.restCovariance);
     const SymmetricEigen3 current = eigenSymmetric3(in.currentCovariance);
 
@@ -130,11 +156,6 @@ void stabilise(const StabiliseInput& in, Quat& rotation, Vec3& normal) {
     const double rc = current.values[1] / std::max(current.values[0], kEigenvalueFloor);
     const double d = rr > kRestRatioMin ? std::sqrt(rc / rr) : 0.0;
     const double f = smoothstep(clampUnit((d - kShapeRampStart) / kShapeRampWidth));
-
-    // Normal confidence h: how coherent the current triangle normals are relative to rest.
-    const double g = in.island.driverNormalStability;
-    double h = 1.0;
-    if (g > kCoherenceMin) h = smoothstep(clampUnit((in.coherence / g - kCoherenceRampStart) / kCoherenceRampWidth));
 
     const double beta = (1.0 - std::min(f, h)) * in.stability;
     if (!(beta > 0.0)) return;
@@ -180,10 +201,16 @@ bool fitIsland(const BindIsland& island, const std::vector<Point>& driverPoints,
     Vec3 restSum, currentSum, normalSum;
     double weightSum = 0.0;
     int count = 0;
+    double cached[kCachedSamples][3];  // deliberately uninitialised: written before read
     for (const DriverSample& sample : island.samples) {
         if (!sampleUsable(sample, pointCount)) continue;
         const double w = sample.weight;
         const Vec3 c = currentPoint(sample, driverPoints);
+        if (count < kCachedSamples) {
+            cached[count][0] = c.x;
+            cached[count][1] = c.y;
+            cached[count][2] = c.z;
+        }
         restSum += sample.restPoint.asVector() * w;
         currentSum += c * w;
         weightSum += w;
@@ -214,25 +241,35 @@ bool fitIsland(const BindIsland& island, const std::vector<Point>& driverPoints,
     // Pass 2: Horn's matrix M of sums of products of centred coordinates (here S), and the rest
     // and current covariances the stabilisation needs.
     Matrix3x3 cross{}, restCov{}, currentCov{};
+    int index = 0;
     for (const DriverSample& sample : island.samples) {
         if (!sampleUsable(sample, pointCount)) continue;
         const double w = sample.weight;
         const Vec3 a = sample.restPoint.asVector() - restCentroid;
-        const Vec3 b = currentPoint(sample, driverPoints) - currentCentroid;
+        const Vec3 c = index < kCachedSamples ? Vec3{cached[index][0], cached[index][1], cached[index][2]}
+                                              : currentPoint(sample, driverPoints);
+        const Vec3 b = c - currentCentroid;
+        ++index;
         for (int i = 0; i < 3; ++i) {
             const double wa = w * a[i];
             for (int j = 0; j < 3; ++j) cross[i][j] += wa * b[j];
         }
         if (s > 0.0) {
+            // Upper triangles; mirrored below so both covariances are exactly symmetric.
             for (int i = 0; i < 3; ++i) {
                 const double wa = w * a[i], wb = w * b[i];
-                for (int j = 0; j < 3; ++j) {
+                for (int j = i; j < 3; ++j) {
                     restCov[i][j] += wa * a[j];
                     currentCov[i][j] += wb * b[j];
                 }
             }
         }
     }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < i; ++j) {
+            restCov[i][j] = restCov[j][i];
+            currentCov[i][j] = currentCov[j][i];
+        }
 
     double m = 0.0;
     for (const auto& row : cross)

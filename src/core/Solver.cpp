@@ -80,7 +80,12 @@ SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& p
     work.offsets.assign(n, Vec3{});
     work.attachment = attachment;
     const Vec3 scale{settings.scaleX, settings.scaleY, settings.scaleZ};
-    const bool limited = attachment < 1.0 && (settings.maxSlide > 0.0 || settings.maxLift > 0.0);
+    const bool fullyAttached = attachment >= 1.0;
+    // A record with both limits negative returns every offset unchanged; with full attachment
+    // the limits become 0.
+    const bool anyLimit = fullyAttached || !(settings.maxSlide < 0.0 && settings.maxLift < 0.0);
+    const bool needsInverse = !fullyAttached && (settings.maxSlide > 0.0 || settings.maxLift > 0.0);
+    if (anyLimit) work.limits.resize(n);
     const bool unitScale =
         std::fabs(scale.x) == 1.0 && std::fabs(scale.y) == 1.0 && std::fabs(scale.z) == 1.0;
 
@@ -102,13 +107,14 @@ SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& p
         w.matrix = blendIslandRotation(pose.matrix, w.pivot, settings.rotationStrength);
         w.position = (w.pivot * w.matrix) + pose.normal * settings.normalOffset;
 
-        MovementLimit& limit = w.limit;
+        if (!anyLimit) return;
+        MovementLimit& limit = work.limits[i];
         const double normalLength = pose.normal.length();
         limit.n = normalLength > kSolverEpsilon ? pose.normal / normalLength : kNormalFallback;
-        limit.inverseMatrix = limited ? w.matrix.inverse() : Matrix4::identity();
+        limit.inverseMatrix = needsInverse ? w.matrix.inverse() : Matrix4::identity();
         limit.scale = scale;
-        limit.maxSlide = attachment >= 1.0 ? 0.0 : settings.maxSlide;
-        limit.maxLift = attachment >= 1.0 ? 0.0 : settings.maxLift;
+        limit.maxSlide = fullyAttached ? 0.0 : settings.maxSlide;
+        limit.maxLift = fullyAttached ? 0.0 : settings.maxLift;
         limit.unitScale = unitScale;
     });
     return work;
@@ -142,7 +148,7 @@ std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& po
         runCollisionStage(bind, poses, settings, collisionWeights, work, keep, diagnostics, execution))
         return std::move(work.offsets);
 
-    for (std::size_t i = 0; i < n; ++i) work.offsets[i] = limitOffset(work.islands[i].limit, work.offsets[i] * keep);
+    for (std::size_t i = 0; i < n; ++i) work.offsets[i] = work.limitOffset(i, work.offsets[i] * keep);
     return std::move(work.offsets);
 }
 

@@ -19,13 +19,21 @@ struct SolverIsland {
     Point pivot;           // R: rest center scaled about c by (scaleX, scaleY, scaleZ)
     Matrix4 matrix;        // A: pose matrix with its rotation weakened about R; the collision matrix
     Point position{0.0, 0.0, 0.0};  // P: R·A plus the pose normal times normalOffset
-    MovementLimit limit;
 };
 
 struct SolverWork {
     std::vector<SolverIsland> islands;  // one per island
     std::vector<Vec3> offsets;          // D: the current corrections, what the passes move
-    double attachment = 0.0;            // v: attachmentStrength clamped to [0, 1]
+    // One MovementLimit per island when any island's movement is limited (a limit of 0 or more,
+    // or full attachment). Empty otherwise: every record would leave offsets unchanged, so
+    // none is built, which keeps large unlimited solves light.
+    std::vector<MovementLimit> limits;
+    double attachment = 0.0;  // v: attachmentStrength clamped to [0, 1]
+
+    // limitOffset with island i's record; the offset itself when nothing is limited.
+    Vec3 limitOffset(std::size_t i, const Vec3& offset) const {
+        return limits.empty() ? offset : vorlan::limitOffset(limits[i], offset);
+    }
 };
 
 // Working data for every island; offsets start at zero.

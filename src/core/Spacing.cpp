@@ -34,20 +34,27 @@ Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
     return l > kSpacingEpsilon ? v / l : fallback;
 }
 
-// One half-step of a pair, evaluated with one island's matrix.
-struct HalfStep {
-    Vec3 t;               // rest direction in the world
-    Vec3 da, db;          // push directions of a and b
-    double gain = 0.0;    // max(g, 0.1); 0 when the half-step does nothing (g <= 1e-9)
-};
-
+// A pair and what stays constant over the iterations: per half-step (one for each island's
+// matrix) the rest direction carried into the world and the push gain.
 struct SpacingPair {
     std::int32_t a = 0, b = 0;
-    double k = 0.0;       // pair weight times relaxation
     double w = 0.0;       // pair weight
     double target = 0.0;  // biased, scaled rest distance
-    HalfStep half[2];
+    Vec3 t[2];            // rest direction in the world, by island a's and by island b's matrix
+    double gain[2] = {0.0, 0.0};  // max(g, 0.1); 0 when the half-step does nothing (g <= 1e-9)
 };
+
+// The push directions of a half-step: along t, minus tangentBlend times their normal parts.
+// With tangentBlend 0 the subtraction is of exact zeros, so it is skipped.
+inline void pushDirections(const Vec3& t, const Vec3& na, const Vec3& nb, double tangentBlend, Vec3& da, Vec3& db) {
+    if (tangentBlend == 0.0) {
+        da = t;
+        db = -t;
+        return;
+    }
+    da = t - na * dot(na, t) * tangentBlend;
+    db = -t - nb * dot(nb, -t) * tangentBlend;
+}
 
 }  // namespace
 
@@ -55,30 +62,37 @@ void relaxSpacing(const BindData& bind, const std::vector<IslandPose>& poses, co
                   const std::vector<double>& spacingWeights, const std::vector<double>& spacingBias,
                   SolverWork& work) {
     const std::int64_t n = static_cast<std::int64_t>(bind.islands.size());
-    std::vector<std::pair<std::int32_t, std::int32_t>> edges;
-    edges.reserve(bind.spacingEdges.size());
+    std::vector<SpacingPair> pairs;
+    pairs.reserve(bind.spacingEdges.size());
     for (const NeighborEdge& e : bind.spacingEdges) {
         if (e.a < 0 || e.b < 0 || e.a == e.b || e.a >= n || e.b >= n) continue;
         if (!poses[static_cast<std::size_t>(e.a)].valid || !poses[static_cast<std::size_t>(e.b)].valid) continue;
-        edges.emplace_back(std::min(e.a, e.b), std::max(e.a, e.b));
+        SpacingPair pair;
+        pair.a = std::min(e.a, e.b);
+        pair.b = std::max(e.a, e.b);
+        pairs.push_back(pair);
     }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    if (edges.empty() || settings.relaxationIterations <= 0) return;
+    auto byIslands = [](const SpacingPair& p, const SpacingPair& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; };
+    auto sameIslands = [](const SpacingPair& p, const SpacingPair& q) { return p.a == q.a && p.b == q.b; };
+    std::sort(pairs.begin(), pairs.end(), byIslands);
+    pairs.erase(std::unique(pairs.begin(), pairs.end(), sameIslands), pairs.end());
+    if (pairs.empty() || settings.relaxationIterations <= 0) return;
 
     const double relaxation = std::clamp(settings.relaxation, 0.0, 1.0);
     const double tangentBlend = settings.tangentBlend;
     const double sx = settings.scaleX, sy = settings.scaleY, sz = settings.scaleZ;
+    const std::size_t islandCount = work.offsets.size();
 
-    std::vector<SpacingPair> pairs(edges.size());
-    for (std::size_t p = 0; p < edges.size(); ++p) {
-        const auto [a, b] = edges[p];
-        const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
-        SpacingPair& pair = pairs[p];
-        pair.a = a;
-        pair.b = b;
+    // Compact per-island copies of what the iterations read, for locality.
+    std::vector<Vec3> positions(islandCount), normals(islandCount);
+    for (std::size_t i = 0; i < islandCount; ++i) {
+        positions[i] = work.islands[i].position.asVector();
+        normals[i] = normalizedOr(poses[i].normal, kNormalFallback);
+    }
+
+    for (SpacingPair& pair : pairs) {
+        const auto ia = static_cast<std::size_t>(pair.a), ib = static_cast<std::size_t>(pair.b);
         pair.w = std::min(islandWeight(spacingWeights, ia, 1.0), islandWeight(spacingWeights, ib, 1.0));
-        pair.k = pair.w * relaxation;
 
         const Vec3 d0 = bind.islands[ib].center - bind.islands[ia].center;
         const double restLength = Vec3{sx * d0.x, sy * d0.y, sz * d0.z}.length();
@@ -87,46 +101,49 @@ void relaxSpacing(const BindData& bind, const std::vector<IslandPose>& poses, co
 
         const Vec3 e = normalizedOr(work.islands[ib].pivot - work.islands[ia].pivot,
                                     normalizedOr(d0, kRestDirectionFallback));
-        const Vec3 na = normalizedOr(poses[ia].normal, kNormalFallback);
-        const Vec3 nb = normalizedOr(poses[ib].normal, kNormalFallback);
         const Matrix4* matrices[2] = {&work.islands[ia].matrix, &work.islands[ib].matrix};
         for (int h = 0; h < 2; ++h) {
-            HalfStep& half = pair.half[h];
-            half.t = normalizedOr(e * *matrices[h], kNormalFallback);
-            half.da = half.t - na * dot(na, half.t) * tangentBlend;
-            half.db = -half.t - nb * dot(nb, -half.t) * tangentBlend;
-            const double g = dot(half.t, half.da - half.db);
-            half.gain = g > kSpacingEpsilon ? std::max(g, kGainFloor) : 0.0;
+            pair.t[h] = normalizedOr(e * *matrices[h], kNormalFallback);
+            Vec3 da, db;
+            pushDirections(pair.t[h], normals[ia], normals[ib], tangentBlend, da, db);
+            const double g = dot(pair.t[h], da - db);
+            pair.gain[h] = g > kSpacingEpsilon ? std::max(g, kGainFloor) : 0.0;
         }
     }
 
     std::vector<Vec3>& offsets = work.offsets;
-    const std::size_t islandCount = offsets.size();
     std::vector<Vec3> accumulator(islandCount);
     std::vector<double> weightSum(islandCount);
+    const bool limited = !work.limits.empty();
     for (std::int32_t iteration = 0; iteration < settings.relaxationIterations; ++iteration) {
         std::fill(accumulator.begin(), accumulator.end(), Vec3{});
         std::fill(weightSum.begin(), weightSum.end(), 0.0);
         for (const SpacingPair& pair : pairs) {
             const auto a = static_cast<std::size_t>(pair.a), b = static_cast<std::size_t>(pair.b);
-            const Vec3& offsetA = offsets[a];
-            const Vec3& offsetB = offsets[b];
-            const MovementLimit& limitA = work.islands[a].limit;
-            const MovementLimit& limitB = work.islands[b].limit;
-            const Vec3 cur = (work.islands[b].position + offsetB) - (work.islands[a].position + offsetA);
-            for (const HalfStep& half : pair.half) {
-                if (half.gain == 0.0) continue;
-                const double lambda = (dot(half.t, cur) - pair.target) * pair.k / half.gain;
-                accumulator[a] += (limitOffset(limitA, offsetA + half.da * lambda) - offsetA) * kHalf;
-                accumulator[b] += (limitOffset(limitB, offsetB + half.db * lambda) - offsetB) * kHalf;
+            const Vec3 offsetA = offsets[a];
+            const Vec3 offsetB = offsets[b];
+            const Vec3 cur = (positions[b] + offsetB) - (positions[a] + offsetA);
+            const double k = pair.w * relaxation;
+            for (int h = 0; h < 2; ++h) {
+                if (pair.gain[h] == 0.0) continue;
+                Vec3 da, db;
+                pushDirections(pair.t[h], normals[a], normals[b], tangentBlend, da, db);
+                const double lambda = (dot(pair.t[h], cur) - pair.target) * k / pair.gain[h];
+                Vec3 movedA = offsetA + da * lambda;
+                Vec3 movedB = offsetB + db * lambda;
+                if (limited) {
+                    movedA = limitOffset(work.limits[a], movedA);
+                    movedB = limitOffset(work.limits[b], movedB);
+                }
+                accumulator[a] += (movedA - offsetA) * kHalf;
+                accumulator[b] += (movedB - offsetB) * kHalf;
             }
             weightSum[a] += pair.w;
             weightSum[b] += pair.w;
         }
         // Every island, valid or not: an island without pairs keeps its offset under its limits.
         for (std::size_t i = 0; i < islandCount; ++i)
-            offsets[i] = limitOffset(work.islands[i].limit,
-                                     offsets[i] + accumulator[i] / std::max(weightSum[i], 1.0));
+            offsets[i] = work.limitOffset(i, offsets[i] + accumulator[i] / std::max(weightSum[i], 1.0));
     }
 }
 

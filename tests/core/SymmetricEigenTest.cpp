@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Eigenvalues>
+#include <Eigen/Geometry>
 #include <random>
 
 #include "core/SymmetricEigen.h"
@@ -103,6 +104,42 @@ TEST(SymmetricEigen, Symmetric3SortsStablyAndClampsNegatives) {
             EXPECT_EQ(e.vectors[i], axis);
         }
     }
+}
+
+// The closed form only decides questions whose answer is clear beyond its error bound, so the
+// bound must hold everywhere, including the coincident eigenvalues where the arc cosine is
+// least accurate.
+TEST(SymmetricEigen, ClosedFormValuesWithinTheirBound) {
+    struct Row {
+        const char* name;
+        Eigen::Vector3d values;  // of a randomly rotated diagonal matrix
+    };
+    const Row rows[] = {
+        {"distinct", {3.0, 1.0, 0.2}},
+        {"flat", {2.0, 0.7, 0.0}},
+        {"two smallest coincide", {1.0, 1e-3, 1e-3}},
+        {"collinear", {1.0, 0.0, 0.0}},
+        {"two largest coincide", {1.0, 1.0, 0.1}},
+        {"isotropic", {1.0, 1.0, 1.0}},
+        {"nearly isotropic", {1.0, 1.0 + 1e-9, 1.0 - 1e-9}},
+    };
+    std::mt19937 rng(13);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int trial = 0; trial < 200; ++trial) {
+            const Eigen::Matrix3d q =
+                Eigen::Quaterniond(Eigen::Vector4d(randomSymmetric<4>(rng).col(0))).normalized().toRotationMatrix();
+            const Eigen::Matrix3d m = q * row.values.asDiagonal() * q.transpose();
+            Matrix3x3 in;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) in[i][j] = m(i, j);
+            const std::array<double, 3> got = closedFormEigenvalues3(in);
+            const double trace = row.values.sum();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(got[i], row.values(i) / trace, kClosedFormEigenvalueError / 10) << "trial " << trial;
+        }
+    }
+    EXPECT_EQ(closedFormEigenvalues3(Matrix3x3{}), (std::array<double, 3>{{0.0, 0.0, 0.0}}));
 }
 
 }  // namespace
