@@ -16,3 +16,4 @@
 #include "core/bind/BodyTriangleIndex.h"
 #include "core/IslandFit.h"
 #include "core/Solver.h"
+#include "core/Deform.h"
