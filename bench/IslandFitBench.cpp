@@ -3,11 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Geometry>
-#include <malloc.h>
-#include <string>
 #include <tbb/global_control.h>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchScene.h"
 #include "core/IslandFit.h"
 #include "core/Solver.h"
@@ -96,27 +95,4 @@ BENCHMARK(BM_SolveSpacing)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace vorlan::bench
 
-// Freed memory stays in the process, as it does in a long-running host after its first
-// evaluations. Without this, glibc hands the solver's tens of megabytes back to the kernel after
-// every call and the figures measure page faults (very slow on virtual machines) instead of the
-// algorithms. Pass --default_allocator to measure that case.
-int main(int argc, char** argv) {
-    bool defaultAllocator = false;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--default_allocator")
-            defaultAllocator = true;
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    if (!defaultAllocator) {
-        mallopt(M_MMAP_THRESHOLD, 1 << 30);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vorlan::bench::runBenchmarks(argc, argv); }

@@ -38,6 +38,16 @@ Matrix4 scaleFrameMatrix(const IslandScaleFrame& f, double sx, double sy, double
     return m;
 }
 
+// a·b for affine row-vector matrices (last column 0, 0, 0, 1), which all island, frame and
+// world matrices are; a quarter of the work of the general product.
+Matrix4 affineProduct(const Matrix4& a, const Matrix4& b) {
+    Matrix4 r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + (i == 3 ? b.m[3][j] : 0.0);
+    return r;
+}
+
 }  // namespace
 
 DeformFlags deformFlags(const DeformSettings& s, const BindData& bind) {
@@ -156,8 +166,10 @@ VertexPassContext makeVertexPassContext(const BindData& bind, const IslandTransf
         Matrix4 island = pose.matrix;
         if (offset) island.setTranslation(island.translationPart() + pose.normal * settings.normalOffset);
         Matrix4 toWorld = world;
-        if (scaled) toWorld = toWorld * scaleFrameMatrix(transforms.frames[i], settings.scaleX, settings.scaleY, settings.scaleZ);
-        context.matrices[i] = toWorld * island * worldInverse;
+        if (scaled)
+            toWorld = affineProduct(
+                toWorld, scaleFrameMatrix(transforms.frames[i], settings.scaleX, settings.scaleY, settings.scaleZ));
+        context.matrices[i] = affineProduct(affineProduct(toWorld, island), worldInverse);
         context.valid[i] = 1;
     });
     return context;
