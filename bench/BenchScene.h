@@ -25,10 +25,12 @@ constexpr double kBodyCell = 0.5;
 
 inline Point bend(const Point& p) {
     const double a = 0.15 * p.x, b = 0.11 * p.y;
-    return {p.x + 0.2 * std::sin(b), p.y + 0.1 * std::sin(a), p.z + 0.8 * std::sin(a) * std::cos(b) + 0.05 * p.x};
+    return {p.x + 0.2 * std::sin(b), p.y + 0.1 * std::sin(a),
+            p.z + 0.8 * std::sin(a) * std::cos(b) + 0.05 * p.x};
 }
 
-inline BenchScene makeGridScene(int islandCount, int samplesPerIsland, int verticesPerIsland, unsigned seed = 1) {
+inline BenchScene makeGridScene(int islandCount, int samplesPerIsland, int verticesPerIsland,
+                                unsigned seed = 1) {
     BenchScene scene;
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> inCell(0.1, 0.9);
@@ -57,7 +59,8 @@ inline BenchScene makeGridScene(int islandCount, int samplesPerIsland, int verti
             }
             Vec3 rest;
             for (int k = 0; k < 3; ++k)
-                rest += scene.restBody[static_cast<std::size_t>(sample.vertexIds[k])].asVector() * sample.barycentric[k];
+                rest += scene.restBody[static_cast<std::size_t>(sample.vertexIds[k])].asVector() *
+                        sample.barycentric[k];
             sample.restPoint = Point(rest);
             sample.weight = 1.0;
             island.samples.push_back(sample);
@@ -69,7 +72,8 @@ inline BenchScene makeGridScene(int islandCount, int samplesPerIsland, int verti
             scene.bind.scaleIds.push_back(i);
             sum += p.asVector();
         }
-        island.center = verticesPerIsland > 0 ? Point(sum / verticesPerIsland) : Point(ix + 0.5, iy + 0.5, 0.05);
+        island.center =
+            verticesPerIsland > 0 ? Point(sum / verticesPerIsland) : Point(ix + 0.5, iy + 0.5, 0.05);
         island.driverNormal = {0.0, 0.0, 1.0};
         island.driverNormalStability = 1.0;
         const int neighbours[3][2] = {{1, 0}, {0, 1}, {1, 1}};

@@ -3,8 +3,8 @@
 // evaluation without the solver (fits, rotation blend, vertex pass).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <tbb/global_control.h>
+#include <cstring>
 #include <vector>
 
 #include "BenchMain.h"
@@ -17,8 +17,8 @@ namespace {
 constexpr int kIslands = 60000;
 
 void perItem(benchmark::State& state, double itemsPerIteration, const char* name) {
-    state.counters[name] =
-        benchmark::Counter(itemsPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters[name] = benchmark::Counter(
+        itemsPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // One million vertices in 60k islands, with the island matrices of one evaluation.
@@ -31,10 +31,12 @@ struct VertexScene {
     VertexScene() {
         settings.rotationStrength = 0.8;
         const DeformFlags flags = deformFlags(settings, scene.bind);
-        const IslandTransforms t = prepareIslandTransforms(scene.bind, scene.movedBody, settings, flags, nullptr);
+        const IslandTransforms t =
+            prepareIslandTransforms(scene.bind, scene.movedBody, settings, flags, nullptr);
         context = makeVertexPassContext(scene.bind, t, settings, flags, Matrix4::identity());
         weights.resize(scene.drivenPoints.size());
-        for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = 0.5 + 0.5 * static_cast<double>(i % 3) / 2.0;
+        for (std::size_t i = 0; i < weights.size(); ++i)
+            weights[i] = 0.5 + 0.5 * static_cast<double>(i % 3) / 2.0;
     }
 };
 
@@ -45,7 +47,8 @@ VertexScene& vertexScene() {
 
 void BM_VertexPass(benchmark::State& state) {
     VertexScene& v = vertexScene();
-    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(state.range(0)));
     std::vector<Point> points = v.scene.drivenPoints;
     VertexArrays arrays;
     arrays.points = points.data();
@@ -62,7 +65,8 @@ BENCHMARK(BM_VertexPass)->ArgName("threads")->Arg(1)->Arg(2)->UseRealTime();
 // The floor: one matrix per vertex by island id, with a weight, nothing else.
 void BM_FloorLoop(benchmark::State& state) {
     VertexScene& v = vertexScene();
-    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(state.range(0)));
     std::vector<Point> points = v.scene.drivenPoints;
     const std::int32_t* ids = v.scene.bind.scaleIds.data();
     const Matrix4* matrices = v.context.matrices.data();
@@ -99,24 +103,30 @@ BENCHMARK(BM_MemcpyPoints)->UseRealTime();
 // vertices, 16 samples each.
 void BM_Evaluation(benchmark::State& state) {
     static BenchScene scene = makeGridScene(kIslands, 16, 24);
-    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(state.range(0)));
     const DeformSettings settings;  // the attribute defaults: no scaling, offset, blend or solver
     std::vector<Point> points = scene.drivenPoints;
     for (auto _ : state) {
         const DeformFlags flags = deformFlags(settings, scene.bind);
-        const IslandTransforms t = prepareIslandTransforms(scene.bind, scene.movedBody, settings, flags, nullptr);
-        const VertexPassContext context = makeVertexPassContext(scene.bind, t, settings, flags, Matrix4::identity());
+        const IslandTransforms t =
+            prepareIslandTransforms(scene.bind, scene.movedBody, settings, flags, nullptr);
+        const VertexPassContext context =
+            makeVertexPassContext(scene.bind, t, settings, flags, Matrix4::identity());
         VertexArrays arrays;
         arrays.points = points.data();
         arrays.count = points.size();
         runVertexPass(context, arrays);
         benchmark::DoNotOptimize(points.data());
     }
-    state.counters["evaluations_per_second"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["evaluations_per_second"] =
+        benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Evaluation)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vorlan::bench
 
-int main(int argc, char** argv) { return vorlan::bench::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return vorlan::bench::runBenchmarks(argc, argv);
+}

@@ -2,8 +2,8 @@
 // fit of all islands on 1 and 2 threads, and the solver with spacing only.
 #include <benchmark/benchmark.h>
 
-#include <Eigen/Geometry>
 #include <tbb/global_control.h>
+#include <Eigen/Geometry>
 #include <vector>
 
 #include "BenchMain.h"
@@ -29,8 +29,8 @@ const BenchScene& largeScene() {
 }
 
 void perItem(benchmark::State& state, double itemsPerIteration, const char* name) {
-    state.counters[name] =
-        benchmark::Counter(itemsPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters[name] = benchmark::Counter(
+        itemsPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_FitIsland(benchmark::State& state) {
@@ -53,16 +53,20 @@ void BM_EigenUmeyama16(benchmark::State& state) {
     std::vector<Points, Eigen::aligned_allocator<Points>> src(kSmallIslands), dst(kSmallIslands);
     for (int i = 0; i < kSmallIslands; ++i)
         for (int s = 0; s < kSamples; ++s) {
-            const DriverSample& sample = scene.bind.islands[static_cast<std::size_t>(i)].samples[static_cast<std::size_t>(s)];
+            const DriverSample& sample =
+                scene.bind.islands[static_cast<std::size_t>(i)].samples[static_cast<std::size_t>(s)];
             Vec3 c;
             for (int k = 0; k < 3; ++k)
-                c += scene.movedBody[static_cast<std::size_t>(sample.vertexIds[k])].asVector() * sample.barycentric[k];
-            src[static_cast<std::size_t>(i)].col(s) << sample.restPoint.x, sample.restPoint.y, sample.restPoint.z;
+                c += scene.movedBody[static_cast<std::size_t>(sample.vertexIds[k])].asVector() *
+                     sample.barycentric[k];
+            src[static_cast<std::size_t>(i)].col(s) << sample.restPoint.x, sample.restPoint.y,
+                sample.restPoint.z;
             dst[static_cast<std::size_t>(i)].col(s) << c.x, c.y, c.z;
         }
     for (auto _ : state) {
         for (int i = 0; i < kSmallIslands; ++i) {
-            Eigen::Matrix4d t = Eigen::umeyama(src[static_cast<std::size_t>(i)], dst[static_cast<std::size_t>(i)], false);
+            Eigen::Matrix4d t =
+                Eigen::umeyama(src[static_cast<std::size_t>(i)], dst[static_cast<std::size_t>(i)], false);
             benchmark::DoNotOptimize(t);
         }
     }
@@ -72,7 +76,8 @@ BENCHMARK(BM_EigenUmeyama16);
 
 void BM_FitAllIslands(benchmark::State& state) {
     const BenchScene& scene = largeScene();
-    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(fitAllIslands(scene.bind, scene.movedBody, 1.0));
     perItem(state, kLargeIslands, "time_per_island");
 }
@@ -85,7 +90,8 @@ void BM_SolveSpacing(benchmark::State& state) {
     settings.relaxation = 0.5;
     settings.relaxationIterations = 4;
     const std::vector<double> none;
-    for (auto _ : state) benchmark::DoNotOptimize(solveIslands(scene.bind, poses, settings, none, none, none));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(solveIslands(scene.bind, poses, settings, none, none, none));
     perItem(state, static_cast<double>(scene.bind.spacingEdges.size()) * settings.relaxationIterations,
             "time_per_pair_iteration");
     state.counters["pairs"] = static_cast<double>(scene.bind.spacingEdges.size());
@@ -95,4 +101,6 @@ BENCHMARK(BM_SolveSpacing)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace vorlan::bench
 
-int main(int argc, char** argv) { return vorlan::bench::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return vorlan::bench::runBenchmarks(argc, argv);
+}

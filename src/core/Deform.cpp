@@ -44,7 +44,8 @@ Matrix4 affineProduct(const Matrix4& a, const Matrix4& b) {
     Matrix4 r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + (i == 3 ? b.m[3][j] : 0.0);
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                        (i == 3 ? b.m[3][j] : 0.0);
     return r;
 }
 
@@ -56,7 +57,8 @@ DeformFlags deformFlags(const DeformSettings& s, const BindData& bind) {
                 std::fabs(s.scaleZ - 1.0) > kSettingEpsilon;
     f.relaxOn = s.relaxation > kSettingEpsilon;
     f.collisionOn = s.collisionScale > kSettingEpsilon && s.collisionStrength > kSettingEpsilon;
-    f.solverNeeded = (f.relaxOn && !bind.spacingEdges.empty()) || (f.collisionOn && !bind.collisionEdges.empty());
+    f.solverNeeded =
+        (f.relaxOn && !bind.spacingEdges.empty()) || (f.collisionOn && !bind.collisionEdges.empty());
     f.rotationBlend = s.rotationStrength < kFullRotationStrength;
     return f;
 }
@@ -126,8 +128,8 @@ IslandTransforms prepareIslandTransforms(BindData& bind, const std::vector<Point
         const IslandWeightLists none;
         const IslandWeightLists& lists = weights != nullptr ? weights->islandWeights(request) : none;
         const std::vector<Vec3> offsets =
-            solveIslands(bind, out.poses, solveSettingsFrom(settings), lists.spacingWeights, lists.collisionWeights,
-                         lists.spacingBias, nullptr, execution);
+            solveIslands(bind, out.poses, solveSettingsFrom(settings), lists.spacingWeights,
+                         lists.collisionWeights, lists.spacingBias, nullptr, execution);
         const std::size_t count = std::min(offsets.size(), out.poses.size());
         for (std::size_t i = 0; i < count; ++i)
             out.poses[i].matrix.setTranslation(out.poses[i].matrix.translationPart() + offsets[i]);
@@ -140,7 +142,8 @@ IslandTransforms prepareIslandTransforms(BindData& bind, const std::vector<Point
             if (!pose.valid) return;
             Point restCenter = bind.islands[i].center;
             if (flags.scaling)
-                restCenter = scaleInFrame(restCenter, out.frames[i], settings.scaleX, settings.scaleY, settings.scaleZ);
+                restCenter = scaleInFrame(restCenter, out.frames[i], settings.scaleX, settings.scaleY,
+                                          settings.scaleZ);
             pose.matrix = blendIslandRotation(pose.matrix, restCenter, settings.rotationStrength);
         });
     }
@@ -167,8 +170,8 @@ VertexPassContext makeVertexPassContext(const BindData& bind, const IslandTransf
         if (offset) island.setTranslation(island.translationPart() + pose.normal * settings.normalOffset);
         Matrix4 toWorld = world;
         if (scaled)
-            toWorld = affineProduct(
-                toWorld, scaleFrameMatrix(transforms.frames[i], settings.scaleX, settings.scaleY, settings.scaleZ));
+            toWorld = affineProduct(toWorld, scaleFrameMatrix(transforms.frames[i], settings.scaleX,
+                                                              settings.scaleY, settings.scaleZ));
         context.matrices[i] = affineProduct(affineProduct(toWorld, island), worldInverse);
         context.valid[i] = 1;
     });
@@ -180,7 +183,8 @@ VertexPassMode runVertexPass(const VertexPassContext& context, VertexArrays& arr
                           arrays.count >= kVertexParallelFrom;
     const std::size_t parallelFrom = parallel ? kVertexParallelFrom : std::numeric_limits<std::size_t>::max();
     forEachIndex(arrays.count, parallelFrom, execution, [&](std::size_t i) {
-        const std::int32_t index = arrays.indices != nullptr ? arrays.indices[i] : static_cast<std::int32_t>(i);
+        const std::int32_t index =
+            arrays.indices != nullptr ? arrays.indices[i] : static_cast<std::int32_t>(i);
         const double w = arrays.weights != nullptr ? arrays.weights[i] : arrays.uniformWeight;
         Point moved;
         if (applyIslandTransform(context, index, arrays.points[i], w, moved)) arrays.points[i] = moved;

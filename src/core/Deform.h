@@ -43,7 +43,7 @@ struct DeformSettings {
     double rotationStrength = 1.0;   // [0, 1]
     double rotationStability = 1.0;  // [0, 1]
     double scaleX = 1.0, scaleY = 1.0, scaleZ = 1.0;
-    double relaxation = 0.0;  // [0, 1]
+    double relaxation = 0.0;                // [0, 1]
     std::int32_t relaxationIterations = 4;  // [1, 32]
     double tangentBlend = 0.0;              // [0, 1]
     double collisionScale = 1.0;            // [0, 10]
@@ -125,9 +125,9 @@ private:
 
 // Final island poses of one evaluation.
 struct IslandTransforms {
-    std::vector<IslandPose> poses;          // one per island
-    std::vector<IslandScaleFrame> frames;   // one per island when scaling, else empty
-    bool solved = false;                    // the solver ran
+    std::vector<IslandPose> poses;         // one per island
+    std::vector<IslandScaleFrame> frames;  // one per island when scaling, else empty
+    bool solved = false;                   // the solver ran
 };
 
 // Fits every island, runs the solver when flags.solverNeeded (asking `weights` for its lists;
@@ -136,15 +136,16 @@ struct IslandTransforms {
 // that the solver may fill its contact cache.
 IslandTransforms prepareIslandTransforms(BindData& bind, const std::vector<Point>& driverPoints,
                                          const DeformSettings& settings, const DeformFlags& flags,
-                                         IslandWeightSource* weights, Execution execution = Execution::Automatic);
+                                         IslandWeightSource* weights,
+                                         Execution execution = Execution::Automatic);
 
 // Everything a vertex needs, reduced to one object-space matrix per island:
 // world · scale frame · pose · normal offset · world inverse. Built once per evaluation.
 struct VertexPassContext {
-    std::int32_t vertexCount = 0;                    // vertices bound (at most scaleIds' length)
-    const std::int32_t* scaleIds = nullptr;          // into the bind, which must outlive the pass
-    std::vector<Matrix4> matrices;                   // one per island
-    std::vector<unsigned char> valid;                // one per island: its fit succeeded
+    std::int32_t vertexCount = 0;            // vertices bound (at most scaleIds' length)
+    const std::int32_t* scaleIds = nullptr;  // into the bind, which must outlive the pass
+    std::vector<Matrix4> matrices;           // one per island
+    std::vector<unsigned char> valid;        // one per island: its fit succeeded
 };
 
 // `world` is the driven geometry's world matrix (affine, as host world matrices are).
@@ -155,11 +156,12 @@ VertexPassContext makeVertexPassContext(const BindData& bind, const IslandTransf
 // Moves one vertex: false, leaving `moved` untouched, when the index is outside
 // [0, vertexCount), the weight is not positive, or the vertex's island has no valid pose.
 // Otherwise moved = p + (p·C − p)·w with C its island's matrix.
-inline bool applyIslandTransform(const VertexPassContext& context, std::int32_t index, const Point& p, double w,
-                                 Point& moved) {
+inline bool applyIslandTransform(const VertexPassContext& context, std::int32_t index, const Point& p,
+                                 double w, Point& moved) {
     if (index < 0 || index >= context.vertexCount || !(w > 0.0)) return false;
     const std::int32_t k = context.scaleIds[index];
-    if (k < 0 || static_cast<std::size_t>(k) >= context.valid.size() || !context.valid[static_cast<std::size_t>(k)])
+    if (k < 0 || static_cast<std::size_t>(k) >= context.valid.size() ||
+        !context.valid[static_cast<std::size_t>(k)])
         return false;
     const auto& c = context.matrices[static_cast<std::size_t>(k)].m;
     const double x = p.x * c[0][0] + p.y * c[1][0] + p.z * c[2][0] + c[3][0];

@@ -70,8 +70,12 @@ constexpr double kConfidenceMargin = 1e-9;
 // Current sample points kept on the stack between the two passes; larger islands recompute.
 constexpr int kCachedSamples = 64;
 
-double clampUnit(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
-double smoothstep(double x) { return x * x * (3.0 - 2.0 * x); }
+double clampUnit(double x) {
+    return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0;
+}
+double smoothstep(double x) {
+    return x * x * (3.0 - 2.0 * x);
+}
 
 bool sampleUsable(const DriverSample& sample, std::size_t pointCount) {
     const auto& id = sample.vertexIds;
@@ -89,9 +93,13 @@ inline Vec3 currentPoint(const DriverSample& sample, const std::vector<Point>& p
             b0 * p0.z + b1 * p1.z + b2 * p2.z};
 }
 
-double trace(const Matrix3x3& m) { return m[0][0] + m[1][1] + m[2][2]; }
+double trace(const Matrix3x3& m) {
+    return m[0][0] + m[1][1] + m[2][2];
+}
 
-Vec3 toVec3(const std::array<double, 3>& a) { return {a[0], a[1], a[2]}; }
+Vec3 toVec3(const std::array<double, 3>& a) {
+    return {a[0], a[1], a[2]};
+}
 
 // What the stabilisation reads besides the rotation and the normal it may change.
 struct StabiliseInput {
@@ -135,7 +143,8 @@ bool shapeSurelyConfident(const Matrix3x3& restCovariance, const Matrix3x3& curr
     const double restLow = std::max(r[1] - e, 0.0) / (r[0] + e);
     const double restHigh = (r[1] + e) / std::max(r[0] - e, kEigenvalueFloor);
     const double currentLow = std::max(c[1] - e, 0.0) / (c[0] + e);
-    return restLow > kRestRatioMin && currentLow > kFullConfidenceRatio * restHigh * (1.0 + kConfidenceMargin);
+    return restLow > kRestRatioMin &&
+           currentLow > kFullConfidenceRatio * restHigh * (1.0 + kConfidenceMargin);
 }
 
 // Blends `rotation` (unit) toward a principal-axis rotation and the normal toward the rotated
@@ -144,7 +153,8 @@ void stabilise(const StabiliseInput& in, Quat& rotation, Vec3& normal) {
     // Normal confidence h: how coherent the current triangle normals are relative to rest.
     const double g = in.island.driverNormalStability;
     double h = 1.0;
-    if (g > kCoherenceMin) h = smoothstep(clampUnit((in.coherence / g - kCoherenceRampStart) / kCoherenceRampWidth));
+    if (g > kCoherenceMin)
+        h = smoothstep(clampUnit((in.coherence / g - kCoherenceRampStart) / kCoherenceRampWidth));
     // With both confidences full the blend weight is exactly 0: nothing changes.
     if (h >= 1.0 && shapeSurelyConfident(in.restCovariance, in.currentCovariance)) return;
 
@@ -166,12 +176,14 @@ void stabilise(const StabiliseInput& in, Quat& rotation, Vec3& normal) {
     const Vec3& restNormal = in.island.driverNormal;
     Quat a, b;
     if (f < 1.0) {
-        const Vec3 su{s[0][0] * u.x + s[0][1] * u.y + s[0][2] * u.z, s[1][0] * u.x + s[1][1] * u.y + s[1][2] * u.z,
+        const Vec3 su{s[0][0] * u.x + s[0][1] * u.y + s[0][2] * u.z,
+                      s[1][0] * u.x + s[1][1] * u.y + s[1][2] * u.z,
                       s[2][0] * u.x + s[2][1] * u.y + s[2][2] * u.z};
         a = alignAxes(su, u, restNormal, normal, f, h);
     }
     if (f > 0.0) {
-        const Vec3 stv{s[0][0] * v.x + s[1][0] * v.y + s[2][0] * v.z, s[0][1] * v.x + s[1][1] * v.y + s[2][1] * v.z,
+        const Vec3 stv{s[0][0] * v.x + s[1][0] * v.y + s[2][0] * v.z,
+                       s[0][1] * v.x + s[1][1] * v.y + s[2][1] * v.z,
                        s[0][2] * v.x + s[1][2] * v.y + s[2][2] * v.z};
         b = alignAxes(v, stv, restNormal, normal, f, h);
     }

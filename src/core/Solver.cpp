@@ -14,7 +14,9 @@ namespace {
 constexpr double kSolverEpsilon = 1e-9;
 constexpr Vec3 kNormalFallback{0.0, 1.0, 0.0};
 
-double clampUnit(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
+double clampUnit(double x) {
+    return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0;
+}
 
 // Shortens `part` so that its rest-frame length does not exceed `maxLength` (>= 0). An infinite
 // or NaN measure is treated as too long, so an infinite one removes the part.
@@ -64,7 +66,8 @@ Matrix4 blendIslandRotation(const Matrix4& m, const Point& pivot, double strengt
     const double s = strength > 0.0 ? strength : 0.0;
     Quat q = Quat::fromMatrix(m).normalized();
     // Canonical sign, so the blend turns the short way from the identity.
-    const bool negate = q.w < 0.0 || (q.w == 0.0 && (q.x < 0.0 || (q.x == 0.0 && (q.y < 0.0 || (q.y == 0.0 && q.z < 0.0)))));
+    const bool negate =
+        q.w < 0.0 || (q.w == 0.0 && (q.x < 0.0 || (q.x == 0.0 && (q.y < 0.0 || (q.y == 0.0 && q.z < 0.0)))));
     if (negate) q = -q;
     Matrix4 result = slerp(Quat::identity(), q, s).asMatrix();
     // The pivot lands where m puts it.
@@ -120,8 +123,8 @@ SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& p
     return work;
 }
 
-std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& poses, const SolveSettings& settings,
-                               const std::vector<double>& spacingWeights,
+std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& poses,
+                               const SolveSettings& settings, const std::vector<double>& spacingWeights,
                                const std::vector<double>& collisionWeights,
                                const std::vector<double>& spacingBias, SolveDiagnostics* diagnostics,
                                Execution execution) {

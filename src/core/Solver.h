@@ -21,9 +21,9 @@ constexpr std::size_t kSolverParallelFrom = 128;
 // How far one island may move from its fitted place. An island with an invalid pose keeps the
 // defaults (no limits at all).
 struct MovementLimit {
-    Vec3 n;                 // unit pose normal: lift is measured along it
-    Matrix4 inverseMatrix;  // world to rest frame (rotation part used) when slide or lift is limited
-    Vec3 scale;             // the island scale; rest-frame lengths are divided by it
+    Vec3 n;                  // unit pose normal: lift is measured along it
+    Matrix4 inverseMatrix;   // world to rest frame (rotation part used) when slide or lift is limited
+    Vec3 scale;              // the island scale; rest-frame lengths are divided by it
     double maxSlide = -1.0;  // movement in the surface plane; negative: unlimited, 0: none
     double maxLift = -1.0;   // movement along n; negative: unlimited, 0: none
     bool unitScale = false;  // every |scale| component is exactly 1
@@ -56,10 +56,11 @@ Matrix4 blendIslandRotation(const Matrix4& m, const Point& pivot, double strengt
 // take part in nothing and keep a zero offset. Reads the bind, except that the collision stage
 // creates or replaces bind.contactCache. The weight lists are per island; missing entries read
 // as their defaults (1, 1 and 0.5). `diagnostics`, when given, is reset and filled.
-std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& poses, const SolveSettings& settings,
-                               const std::vector<double>& spacingWeights,
+std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& poses,
+                               const SolveSettings& settings, const std::vector<double>& spacingWeights,
                                const std::vector<double>& collisionWeights,
-                               const std::vector<double>& spacingBias, SolveDiagnostics* diagnostics = nullptr,
+                               const std::vector<double>& spacingBias,
+                               SolveDiagnostics* diagnostics = nullptr,
                                Execution execution = Execution::Automatic);
 
 }  // namespace vorlan

@@ -15,9 +15,9 @@ namespace vorlan {
 
 // Derived once per call for every island with a valid pose; the others keep these defaults.
 struct SolverIsland {
-    Point sampleCentroid;  // c: weight-averaged sample rest point (center when weights vanish)
-    Point pivot;           // R: rest center scaled about c by (scaleX, scaleY, scaleZ)
-    Matrix4 matrix;        // A: pose matrix with its rotation weakened about R; the collision matrix
+    Point sampleCentroid;           // c: weight-averaged sample rest point (center when weights vanish)
+    Point pivot;                    // R: rest center scaled about c by (scaleX, scaleY, scaleZ)
+    Matrix4 matrix;                 // A: pose matrix with its rotation weakened about R; the collision matrix
     Point position{0.0, 0.0, 0.0};  // P: R·A plus the pose normal times normalOffset
 };
 

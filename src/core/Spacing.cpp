@@ -38,15 +38,16 @@ Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
 // matrix) the rest direction carried into the world and the push gain.
 struct SpacingPair {
     std::int32_t a = 0, b = 0;
-    double w = 0.0;       // pair weight
-    double target = 0.0;  // biased, scaled rest distance
-    Vec3 t[2];            // rest direction in the world, by island a's and by island b's matrix
+    double w = 0.0;               // pair weight
+    double target = 0.0;          // biased, scaled rest distance
+    Vec3 t[2];                    // rest direction in the world, by island a's and by island b's matrix
     double gain[2] = {0.0, 0.0};  // max(g, 0.1); 0 when the half-step does nothing (g <= 1e-9)
 };
 
 // The push directions of a half-step: along t, minus tangentBlend times their normal parts.
 // With tangentBlend 0 the subtraction is of exact zeros, so it is skipped.
-inline void pushDirections(const Vec3& t, const Vec3& na, const Vec3& nb, double tangentBlend, Vec3& da, Vec3& db) {
+inline void pushDirections(const Vec3& t, const Vec3& na, const Vec3& nb, double tangentBlend, Vec3& da,
+                           Vec3& db) {
     if (tangentBlend == 0.0) {
         da = t;
         db = -t;
@@ -66,13 +67,16 @@ void relaxSpacing(const BindData& bind, const std::vector<IslandPose>& poses, co
     pairs.reserve(bind.spacingEdges.size());
     for (const NeighborEdge& e : bind.spacingEdges) {
         if (e.a < 0 || e.b < 0 || e.a == e.b || e.a >= n || e.b >= n) continue;
-        if (!poses[static_cast<std::size_t>(e.a)].valid || !poses[static_cast<std::size_t>(e.b)].valid) continue;
+        if (!poses[static_cast<std::size_t>(e.a)].valid || !poses[static_cast<std::size_t>(e.b)].valid)
+            continue;
         SpacingPair pair;
         pair.a = std::min(e.a, e.b);
         pair.b = std::max(e.a, e.b);
         pairs.push_back(pair);
     }
-    auto byIslands = [](const SpacingPair& p, const SpacingPair& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; };
+    auto byIslands = [](const SpacingPair& p, const SpacingPair& q) {
+        return p.a != q.a ? p.a < q.a : p.b < q.b;
+    };
     auto sameIslands = [](const SpacingPair& p, const SpacingPair& q) { return p.a == q.a && p.b == q.b; };
     std::sort(pairs.begin(), pairs.end(), byIslands);
     pairs.erase(std::unique(pairs.begin(), pairs.end(), sameIslands), pairs.end());

@@ -173,7 +173,8 @@ std::array<double, 3> closedFormEigenvalues3(const Matrix3x3& m) {
     if (!(p2 > 0.0)) return {{q, q, q}};
     const double p = std::sqrt(p2 / 6.0);
     const double b00 = d0 / p, b11 = d1 / p, b22 = d2 / p, b01 = a01 / p, b02 = a02 / p, b12 = a12 / p;
-    const double det = b00 * (b11 * b22 - b12 * b12) - b01 * (b01 * b22 - b12 * b02) + b02 * (b01 * b12 - b11 * b02);
+    const double det =
+        b00 * (b11 * b22 - b12 * b12) - b01 * (b01 * b22 - b12 * b02) + b02 * (b01 * b12 - b11 * b02);
     const double half = std::max(-1.0, std::min(1.0, 0.5 * det));
     const double phi = std::acos(half) / 3.0;
     // cos(phi + 2 pi / 3) = -cos(phi) / 2 - sin(phi) sqrt(3) / 2, sparing a second cosine.

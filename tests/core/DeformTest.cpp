@@ -105,7 +105,8 @@ TEST(Deform, SettingsActOnTheFittedPoses) {
     const Row rows[] = {
         {"rotation strength 1 keeps the full pose", [](DeformSettings&) {},
          [&](const Point& v, const Point&, const Point&) { return v * motion; }},
-        {"rotation strength 0 only translates the rest center", [](DeformSettings& s) { s.rotationStrength = 0.0; },
+        {"rotation strength 0 only translates the rest center",
+         [](DeformSettings& s) { s.rotationStrength = 0.0; },
          [&](const Point& v, const Point& c, const Point&) { return v + ((c * motion) - c); }},
         {"scale 2 on X about the sample-weighted rest origin", [](DeformSettings& s) { s.scaleX = 2.0; },
          [&](const Point& v, const Point&, const Point& o) { return scaleX2(v, o) * motion; }},
@@ -124,15 +125,18 @@ TEST(Deform, SettingsActOnTheFittedPoses) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DeformScene scene = deformScene(1, 12);
-        for (int s = 0; s < 4; ++s) scene.bind.islands[0].samples[static_cast<std::size_t>(s)].weight = sampleWeights[s];
+        for (int s = 0; s < 4; ++s)
+            scene.bind.islands[0].samples[static_cast<std::size_t>(s)].weight = sampleWeights[s];
         Vec3 origin;
         for (int s = 0; s < 4; ++s)
-            origin += scene.bind.islands[0].samples[static_cast<std::size_t>(s)].restPoint.asVector() * (sampleWeights[s] / 6.0);
+            origin += scene.bind.islands[0].samples[static_cast<std::size_t>(s)].restPoint.asVector() *
+                      (sampleWeights[s] / 6.0);
         DeformSettings settings;
         row.edit(settings);
         const std::vector<Point> out = deform(scene, transformed(scene.body, motion), settings);
         for (std::size_t v = 0; v < out.size(); ++v)
-            EXPECT_LT(relativeError(out[v], row.expected(scene.driven[v], scene.bind.islands[0].center, Point(origin))),
+            EXPECT_LT(relativeError(
+                          out[v], row.expected(scene.driven[v], scene.bind.islands[0].center, Point(origin))),
                       1e-9)
                 << "vertex " << v;
     }
@@ -155,12 +159,9 @@ TEST(Deform, VerticesThatAreNotMovedKeepTheirInput) {
     };
     const double nan = std::nan("");
     const Row rows[] = {
-        {"bound vertex, weight 1", 3, 1.0, false, true},
-        {"weight 0", 3, 0.0, false, false},
-        {"negative weight", 3, -0.5, false, false},
-        {"NaN weight", 3, nan, false, false},
-        {"island fit failed", 3, 1.0, true, false},
-        {"index past vertexCount", 8, 1.0, false, false},
+        {"bound vertex, weight 1", 3, 1.0, false, true}, {"weight 0", 3, 0.0, false, false},
+        {"negative weight", 3, -0.5, false, false},      {"NaN weight", 3, nan, false, false},
+        {"island fit failed", 3, 1.0, true, false},      {"index past vertexCount", 8, 1.0, false, false},
         {"negative index", -1, 1.0, false, false},
     };
     const Matrix4 motion = Matrix4::translation({0, 0, 1});
@@ -171,8 +172,10 @@ TEST(Deform, VerticesThatAreNotMovedKeepTheirInput) {
             for (DriverSample& s : scene.bind.islands[0].samples) s.weight = 0.0;
         const DeformSettings settings;
         const DeformFlags flags = deformFlags(settings, scene.bind);
-        const IslandTransforms t = prepareIslandTransforms(scene.bind, transformed(scene.body, motion), settings, flags, nullptr);
-        const VertexPassContext context = makeVertexPassContext(scene.bind, t, settings, flags, Matrix4::identity());
+        const IslandTransforms t =
+            prepareIslandTransforms(scene.bind, transformed(scene.body, motion), settings, flags, nullptr);
+        const VertexPassContext context =
+            makeVertexPassContext(scene.bind, t, settings, flags, Matrix4::identity());
         const Point input{0.25, 0.5, 0.75};
         Point moved{9, 9, 9};
         EXPECT_EQ(applyIslandTransform(context, row.index, input, row.weight, moved), row.moved);
@@ -218,9 +221,10 @@ TEST(Deform, SolverRunsOnlyWhenSpacingOrCollisionApplies) {
         SCOPED_TRACE(row.name);
         DeformScene scene = deformScene(3, 2);
         if (!row.spacingEdges) scene.bind.spacingEdges.clear();
-        if (row.collisionEdges) scene.bind.collisionEdges = scene.bind.spacingEdges.empty()
-                                                                 ? std::vector<NeighborEdge>{{0, 1, 3.0, 0.0}}
-                                                                 : scene.bind.spacingEdges;
+        if (row.collisionEdges)
+            scene.bind.collisionEdges = scene.bind.spacingEdges.empty()
+                                            ? std::vector<NeighborEdge>{{0, 1, 3.0, 0.0}}
+                                            : scene.bind.spacingEdges;
         DeformSettings settings;
         settings.relaxation = row.relaxation;
         settings.collisionStrength = row.collisionStrength;
@@ -248,10 +252,10 @@ TEST(Deform, FlagThresholds) {
         {"defaults", [](DeformSettings&) {}, false, false},
         {"scale within 1e-10 of 1", [](DeformSettings& s) { s.scaleY = 1.0 + 1e-11; }, false, false},
         {"scale beyond 1e-10 of 1", [](DeformSettings& s) { s.scaleZ = 1.0 - 1e-9; }, true, false},
-        {"strength of ten nines keeps rotations", [](DeformSettings& s) { s.rotationStrength = 0.9999999999; }, false,
-         false},
-        {"strength just below ten nines blends", [](DeformSettings& s) { s.rotationStrength = 0.9999999998; }, false,
-         true},
+        {"strength of ten nines keeps rotations",
+         [](DeformSettings& s) { s.rotationStrength = 0.9999999999; }, false, false},
+        {"strength just below ten nines blends", [](DeformSettings& s) { s.rotationStrength = 0.9999999998; },
+         false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -266,7 +270,8 @@ TEST(Deform, FlagThresholds) {
 // A host-like iterator: a membership list over a mesh that may have more vertices than the bind.
 class IteratorSource {
 public:
-    IteratorSource(std::vector<std::int32_t> members, std::vector<Point>& mesh, const std::vector<double>& weights)
+    IteratorSource(std::vector<std::int32_t> members, std::vector<Point>& mesh,
+                   const std::vector<double>& weights)
         : members_(std::move(members)), mesh_(mesh), weights_(weights) {}
     void reset() { i_ = 0; }
     bool isDone() const { return i_ >= members_.size(); }
@@ -329,7 +334,9 @@ TEST(Deform, VertexPassesAgreeBitForBit) {
         IteratorSource source(row.members, mesh, weights);
         EXPECT_EQ(runVertexPass(context, source, row.execution), row.mode);
         for (std::int32_t m : row.members)
-            EXPECT_EQ(std::memcmp(&mesh[static_cast<std::size_t>(m)], &reference[static_cast<std::size_t>(m)], sizeof(Point)), 0)
+            EXPECT_EQ(std::memcmp(&mesh[static_cast<std::size_t>(m)], &reference[static_cast<std::size_t>(m)],
+                                  sizeof(Point)),
+                      0)
                 << "vertex " << m;
         EXPECT_EQ(mesh[0], row.members.size() == all.size() ? reference[0] : rest[0]);
         EXPECT_EQ(mesh.back(), rest.back());  // past vertexCount

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <tbb/global_control.h>
 #include <Eigen/Eigenvalues>
 #include <Eigen/Geometry>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <string>
 #include <random>
-#include <tbb/global_control.h>
+#include <string>
 
 #include "core/IslandFit.h"
 #include "support/IslandFixtures.h"
@@ -80,8 +80,10 @@ TEST(IslandFit, RecoversRigidMotionLikeUmeyama) {
         for (int trial = 0; trial < 20; ++trial) {
             std::vector<Point> body;
             const BindIsland island = islandOnTriangles(randomPoints(rng, 16, 1.0), body);
-            const double angle = row.angle >= 0.0 ? row.angle : std::uniform_real_distribution<double>(-kPi, kPi)(rng);
-            const Matrix4 motion = rigidMotion(Quat::fromAxisAngle(angle, randomUnit(rng)), randomUnit(rng) * 5.0);
+            const double angle =
+                row.angle >= 0.0 ? row.angle : std::uniform_real_distribution<double>(-kPi, kPi)(rng);
+            const Matrix4 motion =
+                rigidMotion(Quat::fromAxisAngle(angle, randomUnit(rng)), randomUnit(rng) * 5.0);
             std::vector<Point> moved = transformed(body, motion);
             std::normal_distribution<double> noise(0.0, row.noise > 0.0 ? row.noise : 1.0);
             if (row.noise > 0.0)
@@ -121,21 +123,46 @@ TEST(IslandFit, EdgeCases) {
         for (DriverSample& s : island.samples) {
             body[static_cast<std::size_t>(s.vertexIds[1])] = body[static_cast<std::size_t>(s.vertexIds[0])];
             body[static_cast<std::size_t>(s.vertexIds[2])] = body[static_cast<std::size_t>(s.vertexIds[0])];
-            s.restPoint = Point(body[static_cast<std::size_t>(s.vertexIds[0])].asVector() - Vec3{0.5, -2.0, 1.0});
+            s.restPoint =
+                Point(body[static_cast<std::size_t>(s.vertexIds[0])].asVector() - Vec3{0.5, -2.0, 1.0});
         }
         island.driverNormalStability = 0.1;  // rest normals never agreed: no normal confidence test
     };
     const EdgeRow rows[] = {
-        {"single sample", [](BindIsland& i, std::vector<Point>&) { i.samples.resize(1); }, 1.0, true, {0, 0, 1}},
+        {"single sample",
+         [](BindIsland& i, std::vector<Point>&) { i.samples.resize(1); },
+         1.0,
+         true,
+         {0, 0, 1}},
         {"all samples out of range", outOfRange, 1.0, false, {}},
-        {"negative vertex id", [](BindIsland& i, std::vector<Point>&) { for (auto& s : i.samples) s.vertexIds[2] = -1; },
-         1.0, false, {}},
-        {"all weights zero", [](BindIsland& i, std::vector<Point>&) { for (auto& s : i.samples) s.weight = 0.0; }, 0.0,
-         false, {}},
-        {"weights sum to 1e-11", [](BindIsland& i, std::vector<Point>&) { for (auto& s : i.samples) s.weight = 1e-11 / 3; },
-         0.0, false, {}},
+        {"negative vertex id",
+         [](BindIsland& i, std::vector<Point>&) {
+             for (auto& s : i.samples) s.vertexIds[2] = -1;
+         },
+         1.0,
+         false,
+         {}},
+        {"all weights zero",
+         [](BindIsland& i, std::vector<Point>&) {
+             for (auto& s : i.samples) s.weight = 0.0;
+         },
+         0.0,
+         false,
+         {}},
+        {"weights sum to 1e-11",
+         [](BindIsland& i, std::vector<Point>&) {
+             for (auto& s : i.samples) s.weight = 1e-11 / 3;
+         },
+         0.0,
+         false,
+         {}},
         {"one sample left after skipping",
-         [](BindIsland& i, std::vector<Point>&) { i.samples[0].weight = 0.0; i.samples[2].vertexIds[0] = -4; }, 0.0, true,
+         [](BindIsland& i, std::vector<Point>&) {
+             i.samples[0].weight = 0.0;
+             i.samples[2].vertexIds[0] = -4;
+         },
+         0.0,
+         true,
          {0, 0, 1}},
         {"no triangle normal, s = 0", flatTriangles, 0.0, true, {0, 0, 1}},
         {"no triangle normal, s > 0", flatTriangles, 0.5, true, restNormal},
@@ -204,15 +231,20 @@ TEST(IslandFit, CollinearRestSamples) {
     }
 }
 
-Eigen::Quaterniond toEigen(const Quat& q) { return Eigen::Quaterniond(q.w, q.x, q.y, q.z); }
-Eigen::Vector3d toEigen(const Vec3& v) { return {v.x, v.y, v.z}; }
+Eigen::Quaterniond toEigen(const Quat& q) {
+    return Eigen::Quaterniond(q.w, q.x, q.y, q.z);
+}
+Eigen::Vector3d toEigen(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
 
 // When the current triangle normals cancel out, the normal confidence is 0 and the rotation is
 // blended by the stability toward the principal-axis rotation: the shortest arc taking the
 // dominant rest axis to where the motion puts it. Checked against Eigen's eigen solver,
 // shortest arc and slerp. The sample points themselves move rigidly.
 TEST(IslandFit, IncoherentNormalsBlendTowardPrincipalAxis) {
-    const std::vector<Point> points = {{-2, -0.4, 0.1}, {-0.7, 0.5, 0}, {0.6, -0.5, -0.1}, {2, 0.3, 0}, {1.1, 0.1, 0.2}, {-1.4, 0.05, -0.2}};
+    const std::vector<Point> points = {{-2, -0.4, 0.1}, {-0.7, 0.5, 0},  {0.6, -0.5, -0.1},
+                                       {2, 0.3, 0},     {1.1, 0.1, 0.2}, {-1.4, 0.05, -0.2}};
     const Quat q = Quat::fromAxisAngle(0.9, Vec3{0.2, 0.9, -0.4});
     const Matrix4 motion = rigidMotion(q, {0.5, 1, -2});
     for (double stability : {1.0, 0.5}) {
@@ -246,7 +278,8 @@ TEST(IslandFit, IncoherentNormalsBlendTowardPrincipalAxis) {
             const Eigen::Vector3d a = toEigen(s.restPoint.asVector()) - mean;
             covariance += a * a.transpose();
         }
-        const Eigen::Vector3d axis = Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d>(covariance).eigenvectors().col(2);
+        const Eigen::Vector3d axis =
+            Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d>(covariance).eigenvectors().col(2);
         const Eigen::Quaterniond truth = toEigen(q);
         const Eigen::Quaterniond arc = Eigen::Quaterniond::FromTwoVectors(axis, truth * axis);
         const Eigen::Quaterniond expected = truth.slerp(stability, arc);
@@ -263,7 +296,8 @@ TEST(IslandFit, IncoherentNormalsBlendTowardPrincipalAxis) {
         const Eigen::Vector3d n0(0, 0, 1);
         const Eigen::Vector3d target = expected * n0;
         const Eigen::Vector3d normal =
-            Eigen::Quaterniond::Identity().slerp(stability, Eigen::Quaterniond::FromTwoVectors(n0, target)) * n0;
+            Eigen::Quaterniond::Identity().slerp(stability, Eigen::Quaterniond::FromTwoVectors(n0, target)) *
+            n0;
         EXPECT_LT((toEigen(pose.normal) - normal).norm(), 1e-9);
     }
 }
@@ -303,7 +337,8 @@ TEST(IslandFit, AllIslandsBitIdenticalSeriallyAndInParallel) {
     }
     for (int threads : {1, 2}) {
         SCOPED_TRACE(threads);
-        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                  static_cast<std::size_t>(threads));
         EXPECT_TRUE(sameBits(fitAllIslands(bind, moved, 1.0), serial));
     }
     // An empty bind gives no poses; an island that cannot fit keeps the defaults.

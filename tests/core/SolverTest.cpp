@@ -124,7 +124,7 @@ TEST(Solver, IslandWeight) {
         double expected;
     };
     const Row rows[] = {
-        {"in range", 0, 0.3}, {"clamped high", 1, 1.0}, {"clamped low", 2, 0.0},
+        {"in range", 0, 0.3},       {"clamped high", 1, 1.0},  {"clamped low", 2, 0.0},
         {"NaN reads as 0", 3, 0.0}, {"past the end", 4, 0.25},
     };
     for (const Row& row : rows) {
@@ -143,7 +143,8 @@ testing::SolverScene driftedPair(const std::vector<std::pair<int, int>>& collisi
 TEST(Solver, PassOrderAndFailureHandling) {
     const testing::SolverScene base = driftedPair();
     testing::SolverScene scene = base;
-    const std::vector<Vec3> relaxed = solveIslands(scene.bind, scene.poses, spacingSettings(1, 4), {}, {}, {});
+    const std::vector<Vec3> relaxed =
+        solveIslands(scene.bind, scene.poses, spacingSettings(1, 4), {}, {}, {});
     ASSERT_GT(relaxed[0].length(), 0.05);
 
     struct Row {
@@ -182,7 +183,8 @@ TEST(Solver, DiagnosticsAreResetAndFilled) {
         double attachment;
         double keep;  // expected diagnostics offsets as a fraction of the free spacing result
     };
-    const Row rows[] = {{"no attachment", 0.0, 1.0}, {"half attachment", 0.5, 0.5}, {"full attachment", 1.0, 0.0}};
+    const Row rows[] = {
+        {"no attachment", 0.0, 1.0}, {"half attachment", 0.5, 0.5}, {"full attachment", 1.0, 0.0}};
     testing::SolverScene free = driftedPair();
     const std::vector<Vec3> relaxed = solveIslands(free.bind, free.poses, spacingSettings(1, 4), {}, {}, {});
     for (const Row& row : rows) {

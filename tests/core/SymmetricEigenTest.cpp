@@ -127,8 +127,9 @@ TEST(SymmetricEigen, ClosedFormValuesWithinTheirBound) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         for (int trial = 0; trial < 200; ++trial) {
-            const Eigen::Matrix3d q =
-                Eigen::Quaterniond(Eigen::Vector4d(randomSymmetric<4>(rng).col(0))).normalized().toRotationMatrix();
+            const Eigen::Matrix3d q = Eigen::Quaterniond(Eigen::Vector4d(randomSymmetric<4>(rng).col(0)))
+                                          .normalized()
+                                          .toRotationMatrix();
             const Eigen::Matrix3d m = q * row.values.asDiagonal() * q.transpose();
             Matrix3x3 in;
             for (int i = 0; i < 3; ++i)
@@ -136,7 +137,8 @@ TEST(SymmetricEigen, ClosedFormValuesWithinTheirBound) {
             const std::array<double, 3> got = closedFormEigenvalues3(in);
             const double trace = row.values.sum();
             for (int i = 0; i < 3; ++i)
-                EXPECT_NEAR(got[i], row.values(i) / trace, kClosedFormEigenvalueError / 10) << "trial " << trial;
+                EXPECT_NEAR(got[i], row.values(i) / trace, kClosedFormEigenvalueError / 10)
+                    << "trial " << trial;
         }
     }
     EXPECT_EQ(closedFormEigenvalues3(Matrix3x3{}), (std::array<double, 3>{{0.0, 0.0, 0.0}}));

@@ -2,7 +2,8 @@
 
 namespace vorlan::testing {
 
-BindIsland islandOnTriangles(const std::vector<Point>& samplePoints, std::vector<Point>& body, double weight) {
+BindIsland islandOnTriangles(const std::vector<Point>& samplePoints, std::vector<Point>& body,
+                             double weight) {
     BindIsland island;
     Vec3 sum;
     for (const Point& p : samplePoints) {
@@ -26,7 +27,8 @@ BindIsland islandOnTriangles(const std::vector<Point>& samplePoints, std::vector
 
 Point samplePosition(const DriverSample& sample, const std::vector<Point>& body) {
     Vec3 p;
-    for (int k = 0; k < 3; ++k) p += body[static_cast<std::size_t>(sample.vertexIds[k])].asVector() * sample.barycentric[k];
+    for (int k = 0; k < 3; ++k)
+        p += body[static_cast<std::size_t>(sample.vertexIds[k])].asVector() * sample.barycentric[k];
     return Point(p);
 }
 

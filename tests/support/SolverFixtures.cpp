@@ -2,7 +2,8 @@
 
 namespace vorlan::testing {
 
-SolverScene solverScene(const std::vector<IslandSpec>& islands, const std::vector<std::pair<int, int>>& spacingEdges,
+SolverScene solverScene(const std::vector<IslandSpec>& islands,
+                        const std::vector<std::pair<int, int>>& spacingEdges,
                         const std::vector<std::pair<int, int>>& collisionEdges) {
     SolverScene scene;
     for (const IslandSpec& spec : islands) {

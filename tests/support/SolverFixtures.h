@@ -11,9 +11,9 @@
 namespace vorlan::testing {
 
 struct IslandSpec {
-    Point rest;                 // rest center (the island has no samples)
-    Vec3 move;                  // the fitted pose is this translation
-    Vec3 normal{0.0, 0.0, 1.0}; // fitted normal
+    Point rest;                  // rest center (the island has no samples)
+    Vec3 move;                   // the fitted pose is this translation
+    Vec3 normal{0.0, 0.0, 1.0};  // fitted normal
     bool valid = true;
 };
 
@@ -22,7 +22,8 @@ struct SolverScene {
     std::vector<IslandPose> poses;
 };
 
-SolverScene solverScene(const std::vector<IslandSpec>& islands, const std::vector<std::pair<int, int>>& spacingEdges,
+SolverScene solverScene(const std::vector<IslandSpec>& islands,
+                        const std::vector<std::pair<int, int>>& spacingEdges,
                         const std::vector<std::pair<int, int>>& collisionEdges = {});
 
 // Settings with spacing relaxation on and everything else at the record defaults.
