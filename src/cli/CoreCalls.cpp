@@ -46,10 +46,48 @@ BindRun runBind(const ObjMesh& scales, const ObjMesh& body, const BindSettings& 
     return run;
 }
 
-bool deformFrame(DeformState&, const std::vector<Point>&, const std::vector<Point>&, const DeformerSettings&,
-                 const std::vector<double>&, DeformedFrame&, std::string& error) {
-    error = std::string("the CPU deform pipeline") + kNotAvailable;
-    return false;
+namespace {
+
+// The tool's per-island lists never change during a run; the solver reads them as they are.
+class StateWeights final : public IslandWeightSource {
+public:
+    explicit StateWeights(const IslandWeightLists& lists) : lists_(lists) {}
+    const IslandWeightLists& islandWeights(const IslandWeightRequest& /*request*/) override { return lists_; }
+
+private:
+    const IslandWeightLists& lists_;
+};
+
+}  // namespace
+
+bool deformFrame(DeformState& state, const std::vector<Point>& bodyPoints, const std::vector<Point>& restPoints,
+                 const DeformerSettings& settings, const std::vector<double>& vertexWeights, DeformedFrame& out,
+                 std::string& error) {
+    if (vertexWeights.size() != restPoints.size()) {
+        error = "vorlan: " + std::to_string(vertexWeights.size()) + " vertex weights for " +
+                std::to_string(restPoints.size()) + " scales vertices.";
+        return false;
+    }
+    const DeformFlags flags = deformFlags(settings, state.bind);
+    StateWeights weights(state.islandWeights);
+    const IslandTransforms transforms = prepareIslandTransforms(state.bind, bodyPoints, settings, flags, &weights);
+    // OBJ points are world points: the driven geometry's world matrix is the identity.
+    VertexPassContext context = makeVertexPassContext(state.bind, transforms, settings, flags, Matrix4::identity());
+
+    out.points = restPoints;
+    std::vector<double> scaled(vertexWeights.size());
+    for (std::size_t i = 0; i < scaled.size(); ++i) scaled[i] = vertexWeights[i] * settings.envelope;
+    VertexArrays arrays;
+    arrays.points = out.points.data();
+    arrays.weights = scaled.data();
+    arrays.count = out.points.size();
+    runVertexPass(context, arrays);
+
+    // The linear part of each island's matrix is its scale frame followed by its final rotation,
+    // which is what turns its normals.
+    out.islandLinear = std::move(context.matrices);
+    out.islandMoved.assign(context.valid.begin(), context.valid.end());
+    return true;
 }
 
 bool contactReport(DeformState&, const std::vector<Point>&, const DeformerSettings&, std::string&,

@@ -10,6 +10,7 @@
 #include "cli/Obj.h"
 #include "cli/Settings.h"
 #include "core/BindData.h"
+#include "core/Deform.h"
 #include "core/Math.h"
 
 namespace vorlan::cli {
@@ -34,9 +35,7 @@ BindRun runBind(const ObjMesh& scales, const ObjMesh& body, const BindSettings& 
 // while bind and settings stay the same) and the per-island weight lists.
 struct DeformState {
     BindData bind;
-    std::vector<double> spacingWeights;    // one per island, default 1
-    std::vector<double> collisionWeights;  // one per island, default 1
-    std::vector<double> spacingBias;       // one per island, default 0.5
+    IslandWeightLists islandWeights;  // per-island means of the painted maps
 };
 
 // One evaluated frame.

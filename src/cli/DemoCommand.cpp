@@ -97,9 +97,9 @@ int runDemoCommand(const DemoArgs& args, const Console& console) {
 
     DeformState state;
     if (!parseBindText(bind.text, state.bind, error)) return console.fail(error);
-    state.spacingWeights.assign(state.bind.islands.size(), 1.0);
-    state.collisionWeights.assign(state.bind.islands.size(), 1.0);
-    state.spacingBias.assign(state.bind.islands.size(), 0.5);
+    state.islandWeights.spacingWeights.assign(state.bind.islands.size(), 1.0);
+    state.islandWeights.collisionWeights.assign(state.bind.islands.size(), 1.0);
+    state.islandWeights.spacingBias.assign(state.bind.islands.size(), 0.5);
     const DeformerSettings settings = demoSettings();
     const std::vector<Point> restPoints = creature.plates.positions;
     const std::vector<double> weights(restPoints.size(), 1.0);

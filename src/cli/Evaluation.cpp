@@ -41,9 +41,9 @@ bool loadMaps(const MapArgs& maps, bool withWeights, Evaluation& eval, std::stri
         return false;
     if (eval.vertexWeights.empty()) eval.vertexWeights.assign(n, 1.0);
     const BindData& bind = eval.state.bind;
-    eval.state.spacingWeights = islandMeans(bind.scaleIds, bind.islands.size(), spacing, 1.0);
-    eval.state.collisionWeights = islandMeans(bind.scaleIds, bind.islands.size(), collision, 1.0);
-    eval.state.spacingBias = islandMeans(bind.scaleIds, bind.islands.size(), bias, 0.5);
+    eval.state.islandWeights.spacingWeights = islandMeans(bind.scaleIds, bind.islands.size(), spacing, 1.0);
+    eval.state.islandWeights.collisionWeights = islandMeans(bind.scaleIds, bind.islands.size(), collision, 1.0);
+    eval.state.islandWeights.spacingBias = islandMeans(bind.scaleIds, bind.islands.size(), bias, 0.5);
     return true;
 }
 

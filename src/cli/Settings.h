@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "core/Deform.h"
 #include "core/bind/BindBuilder.h"
 
 namespace vorlan::cli {
@@ -36,26 +37,8 @@ bool readBindSettings(const BindSettingsText& text, BindSettings& settings, std:
 std::string bindSummary(const std::string& output, std::uint32_t islandCount, const BindSettings& settings);
 
 // Deformer settings with the attribute defaults (not the solver record's own defaults).
-struct DeformerSettings {
+struct DeformerSettings : DeformSettings {
     double envelope = 1.0;
-    double normalOffset = 0.0;
-    double rotationStrength = 1.0;
-    double rotationStability = 1.0;
-    double relaxation = 0.0;
-    std::int32_t relaxationIterations = 4;
-    double tangentBlend = 0.0;
-    double collisionScale = 1.0;
-    double collisionStrength = 0.0;
-    std::int32_t collisionIterations = 16;
-    double collisionLift = 0.0;
-    double collisionSlideBias = 0.0;
-    double collisionSoftness = 0.05;
-    double collisionThickness = 0.01;
-    double maxSlide = -1.0;
-    double maxLift = -1.0;
-    double attachmentStrength = 0.0;
-    std::int16_t collisionMode = 1;  // 0 Radius, 1 Capsule, 2 ConvexHull
-    double scaleX = 1.0, scaleY = 1.0, scaleZ = 1.0;
 };
 
 struct DeformerSettingsText {

@@ -4,6 +4,7 @@
 #include "ScratchDir.h"
 #include "ToolRun.h"
 #include "cli/CoreCalls.h"
+#include "cli/Creature.h"
 #include "cli/Obj.h"
 #include "core/BindText.h"
 #include "core/Topology.h"
@@ -171,6 +172,51 @@ TEST_F(Tool, RefusedInputLeavesNoOutput) {
         EXPECT_EQ(r.err, row.error);
         EXPECT_TRUE(r.out.empty());
         EXPECT_EQ(dir.entries(), before);
+    }
+}
+
+}  // namespace
+}  // namespace vorlan::cli
+
+namespace vorlan::cli {
+namespace {
+
+// The whole job through the tool: bind plates to a body, move the body by one rigid motion, and
+// every plate vertex must move by exactly that motion (spacing and collision on: a rigid move
+// changes no spacing and no contact, so the solver must leave it alone too).
+TEST(ToolEndToEnd, BindThenDeformFollowsARigidMotionOfTheBody) {
+    CreatureOptions options;
+    options.plates = 60;
+    options.rings = 13;
+    options.segments = 12;
+    const Creature creature = makeCreature(options);
+    ScratchDir dir;
+    dir.write("scales.obj", writeObj(creature.plates));
+    dir.write("body.obj", writeObj(creature.body));
+
+    const Matrix4 motion = [] {
+        Matrix4 m = Quat::fromAxisAngle(2.5, Vec3{0.3, -1.0, 0.4}).asMatrix();
+        m.setTranslation(Vec3{4.0, -2.5, 7.0});
+        return m;
+    }();
+    ObjMesh moved = creature.body;
+    for (Point& p : moved.positions) p = p * motion;
+    dir.write("moved.obj", writeObj(moved));
+
+    const ToolResult bind = runTool({"bind", dir.file("scales.obj"), dir.file("body.obj"), "-o", dir.file("bind.txt")});
+    ASSERT_EQ(bind.status, 0) << bind.err;
+    const ToolResult deform = runTool({"deform", dir.file("bind.txt"), dir.file("scales.obj"), dir.file("moved.obj"),
+                                       "-o", dir.file("out.obj"), "--relaxation", "0.5", "--collision-strength", "1"});
+    ASSERT_EQ(deform.status, 0) << deform.err;
+
+    const ObjParseResult out = parseObj(dir.read("out.obj"), "out.obj");
+    ASSERT_TRUE(out.ok) << out.error;
+    ASSERT_EQ(out.mesh.positions.size(), creature.plates.positions.size());
+    EXPECT_EQ(out.mesh.faceSizes, creature.plates.faceSizes);
+    for (std::size_t i = 0; i < out.mesh.positions.size(); ++i) {
+        const Point expected = creature.plates.positions[i] * motion;
+        EXPECT_NEAR((out.mesh.positions[i] - expected).length(), 0.0, 1e-9 * (1.0 + expected.asVector().length()))
+            << "vertex " << i;
     }
 }
 
