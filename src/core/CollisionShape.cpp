@@ -394,6 +394,8 @@ void computeExtras(Shape& shape, const Placement& placement) {
     for (int k = 0; k < 3; ++k) largestBound = std::max({largestBound, std::fabs(lo[k]), std::fabs(hi[k])});
     shape.epsilon = std::max(largestBound * kCoordinateUlps, diagonal * kSizeRelative);
     shape.contactTolerance = std::max(shape.minWidth * kContactRelative, shape.epsilon);
+    // Only two exact hulls prune edge pairs on the Gauss map.
+    if (shape.exactHull) shape.edgeArcs = edgeArcArrays(shape);
 }
 
 }  // namespace
@@ -475,6 +477,22 @@ bool boundsOverlap(const Shape& a, const Vec3& offsetA, const Shape& b, const Ve
         if (!(offsetA[k] + a.boundsMax[k] + margin >= offsetB[k] + b.boundsMin[k])) return false;
     }
     return true;
+}
+
+std::vector<double> edgeArcArrays(const Shape& shape) {
+    const std::size_t n = shape.edgeAxes.size();
+    std::vector<double> arrays(9 * n, 0.0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const Vec3& e = shape.edgeAxes[k];
+        Vec3 w1, w2;
+        if (k < shape.edgeCones.size() && shape.edgeCones[k].size() == 1 && shape.edgeCones[k][0].valid) {
+            w1 = cross(shape.edgeCones[k][0].u1, e);
+            w2 = cross(shape.edgeCones[k][0].u2, e);
+        }
+        const double values[9] = {e.x, e.y, e.z, w1.x, w1.y, w1.z, w2.x, w2.y, w2.z};
+        for (int block = 0; block < 9; ++block) arrays[block * n + k] = values[block];
+    }
+    return arrays;
 }
 
 Interval projectInterval(const Shape& shape, const Vec3& axis, const Point& origin) {

@@ -58,42 +58,21 @@ inline Interval ownFaceInterval(const Shape& shape, std::size_t k) {
     return projectInterval(shape, shape.faceAxes[k], shape.vertices[0]);
 }
 
-// For x = eA × eB and a cone vector u, x·u = eB·(u × eA) = eA·(eB × u): with these vectors made
-// once per edge axis, two dot products per side decide most edge pairs without branching. Axes
-// without exactly one valid cone keep zero vectors, which accept every direction and leave the
-// pair to the exact test.
-struct ArcPlanes {
-    Vec3 w1, w2;
-};
-
-// ownAxisFirst: the shape is A (its axis is the left factor of the cross product).
-inline std::vector<ArcPlanes> arcPlanes(const Shape& shape, bool ownAxisFirst) {
-    std::vector<ArcPlanes> planes(shape.edgeAxes.size());
-    for (std::size_t k = 0; k < planes.size() && k < shape.edgeCones.size(); ++k) {
-        const auto& cones = shape.edgeCones[k];
-        if (cones.size() != 1 || !cones[0].valid) continue;
-        const Vec3& e = shape.edgeAxes[k];
-        planes[k].w1 = ownAxisFirst ? cross(cones[0].u1, e) : cross(e, cones[0].u1);
-        planes[k].w2 = ownAxisFirst ? cross(cones[0].u2, e) : cross(e, cones[0].u2);
-    }
-    return planes;
-}
-
 // The prefilter's slack exceeds the exact test's by far more than the rounding difference of
 // the two ways of forming x·u (a few units of 1e-16 on unit vectors), so it never rejects a pair
 // the exact test accepts.
 constexpr double kArcPrefilterSlack = kArcSlack + 1e-12;
 
-// Arc bits from precomputed vectors and the other shape's edge direction (bitwise, no branches:
-// the outcome is unpredictable).
-inline int prefilterArcBits(const ArcPlanes& planes, const Vec3& other) {
-    const double p = dot(other, planes.w1), q = dot(other, planes.w2);
-    const int positive =
-        static_cast<int>(p >= -kArcPrefilterSlack) & static_cast<int>(q >= -kArcPrefilterSlack);
-    const int negative =
-        static_cast<int>(p <= kArcPrefilterSlack) & static_cast<int>(q <= kArcPrefilterSlack);
-    return positive | (negative << 1);
-}
+// The Gauss-map prefilter of one row of edge pairs: A's edge axis k against B's edge axes
+// first .. nB-1, from both shapes' Shape::edgeArcs layout (nA and nB axes). For x = eA × eB,
+// p and q (A's arc vectors dotted with eB) put x on A's arc when both are >= -slack and -x when
+// both are <= slack; B's arc vectors dotted with eA give the same for B with the signs turned
+// (its vectors are formed with its own axis on the right). So x can be on A's arc with -x on B's,
+// or the other way round, only when all four values are >= -slack or all are <= slack.
+// scores[j] >= 0 exactly then; a pair with a negative score is no candidate. A plain loop the
+// compiler vectorises: no branches, min and max in the form that maps to the vector instructions.
+void edgeArcPrefilterRow(const double* arcsA, std::size_t nA, std::size_t k, const double* arcsB,
+                         std::size_t nB, std::size_t first, double* scores);
 
 // x on A's arc and -x on B's, or the other way round.
 inline bool crossedArcs(int arcA, int arcB) {
@@ -151,26 +130,37 @@ bool visitSeparatingAxes(const Shape& a, const Shape& b, PairGeometry& geometry,
     const std::size_t edgesA = a.edgeAxes.size(), edgesB = b.edgeAxes.size();
     const std::size_t startA = geometry.nextEdgeA, startB = geometry.nextEdgeB;
     // Only two exact hulls can reject edge pairs on the Gauss map.
-    const bool prefilter = a.exactHull && b.exactHull && startA < edgesA;
-    const std::vector<ArcPlanes> planesA = prefilter ? arcPlanes(a, true) : std::vector<ArcPlanes>{};
-    const std::vector<ArcPlanes> planesB = prefilter ? arcPlanes(b, false) : std::vector<ArcPlanes>{};
+    const bool prefilter = a.exactHull && b.exactHull && startA < edgesA && edgesB > 0;
+    std::vector<double> ownArcsA, ownArcsB, scores;
+    const double* arcsA = nullptr;
+    const double* arcsB = nullptr;
+    if (prefilter) {
+        if (a.edgeArcs.size() != 9 * edgesA) ownArcsA = edgeArcArrays(a);
+        if (b.edgeArcs.size() != 9 * edgesB) ownArcsB = edgeArcArrays(b);
+        arcsA = ownArcsA.empty() ? a.edgeArcs.data() : ownArcsA.data();
+        arcsB = ownArcsB.empty() ? b.edgeArcs.data() : ownArcsB.data();
+        scores.resize(edgesB);
+    }
+    // The resume point is where storing stopped: after the last pair enumerated while storing,
+    // which is after the last candidate stored, or the end of its row once the row is done, or
+    // at the candidate the budget could not take.
     for (std::size_t k = startA; k < edgesA; ++k) {
-        for (std::size_t j = k == startA ? startB : 0; j < edgesB; ++j) {
-            const bool rejected = prefilter && !crossedArcs(prefilterArcBits(planesA[k], b.edgeAxes[j]),
-                                                            prefilterArcBits(planesB[j], a.edgeAxes[k]));
-            Vec3 x;
-            bool candidate = false;
-            if (!rejected) {
-                x = cross(a.edgeAxes[k], b.edgeAxes[j]);
-                if (x.lengthSquared() > kParallelEdgesCross2)
-                    candidate = crossedArcs(edgeArcTest(a, k, x), edgeArcTest(b, j, x));
-            }
-            if (candidate) {
-                x = x / x.length();
-                if (budget == 0) geometry.edgeIncomplete = true;
-            }
+        const std::size_t first = k == startA ? startB : 0;
+        if (first >= edgesB) continue;
+        if (prefilter) edgeArcPrefilterRow(arcsA, edgesA, k, arcsB, edgesB, first, scores.data());
+        for (std::size_t j = first; j < edgesB; ++j) {
+            if (prefilter && !(scores[j] >= 0.0)) continue;
+            Vec3 x = cross(a.edgeAxes[k], b.edgeAxes[j]);
+            if (!(x.lengthSquared() > kParallelEdgesCross2) ||
+                !crossedArcs(edgeArcTest(a, k, x), edgeArcTest(b, j, x)))
+                continue;
+            x = x / x.length();
             if (!geometry.edgeIncomplete) {
-                if (j + 1 < edgesB) {
+                if (budget == 0) {
+                    geometry.edgeIncomplete = true;
+                    geometry.nextEdgeA = k;
+                    geometry.nextEdgeB = j;
+                } else if (j + 1 < edgesB) {
                     geometry.nextEdgeA = k;
                     geometry.nextEdgeB = j + 1;
                 } else {
@@ -178,7 +168,6 @@ bool visitSeparatingAxes(const Shape& a, const Shape& b, PairGeometry& geometry,
                     geometry.nextEdgeB = 0;
                 }
             }
-            if (!candidate) continue;
             const ProjectionEntry entry =
                 makeEntry(x, projectInterval(a, x, origin), projectInterval(b, x, origin));
             if (!geometry.edgeIncomplete) {
@@ -186,6 +175,10 @@ bool visitSeparatingAxes(const Shape& a, const Shape& b, PairGeometry& geometry,
                 --budget;
             }
             if (visit(entry) == AxisVisit::Stop) return false;
+        }
+        if (!geometry.edgeIncomplete) {
+            geometry.nextEdgeA = k + 1;
+            geometry.nextEdgeB = 0;
         }
     }
     if (!geometry.edgeIncomplete) geometry.complete = true;
