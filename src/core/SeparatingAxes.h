@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -64,15 +65,38 @@ inline Interval ownFaceInterval(const Shape& shape, std::size_t k) {
 constexpr double kArcPrefilterSlack = kArcSlack + 1e-12;
 
 // The Gauss-map prefilter of one row of edge pairs: A's edge axis k against B's edge axes
-// first .. nB-1, from both shapes' Shape::edgeArcs layout (nA and nB axes). For x = eA × eB,
-// p and q (A's arc vectors dotted with eB) put x on A's arc when both are >= -slack and -x when
-// both are <= slack; B's arc vectors dotted with eA give the same for B with the signs turned
-// (its vectors are formed with its own axis on the right). So x can be on A's arc with -x on B's,
-// or the other way round, only when all four values are >= -slack or all are <= slack.
-// scores[j] >= 0 exactly then; a pair with a negative score is no candidate. A plain loop the
-// compiler vectorises: no branches, min and max in the form that maps to the vector instructions.
-void edgeArcPrefilterRow(const double* arcsA, std::size_t nA, std::size_t k, const double* arcsB,
-                         std::size_t nB, std::size_t first, double* scores);
+// first .. nB-1, from both shapes' Shape::edgeArcs layout. For x = eA × eB, p and q (A's arc
+// vectors dotted with eB) put x on A's arc when both are >= -slack and -x when both are
+// <= slack; B's arc vectors dotted with eA give the same for B with the signs turned (its vectors
+// are formed with its own axis on the right). So x can be on A's arc with -x on B's, or the other
+// way round, only when all four values are >= -slack or all are <= slack: the pairs kept.
+struct EdgeArcRow {
+    double ex, ey, ez;     // A's edge axis
+    double a1x, a1y, a1z;  // its arc vectors
+    double a2x, a2y, a2z;
+};
+EdgeArcRow edgeArcRow(const double* arcs, std::size_t n, std::size_t k);
+// Sets bit j (of words j / 64, bit j % 64) for every kept pair j >= first and clears the rest of
+// the (nB + 63) / 64 words. Two pairs at a time with SSE2 where the target has it; the plain form
+// is the same test one pair at a time and gives the same bits.
+void edgeArcPrefilterRow(const EdgeArcRow& row, const double* arcsB, std::size_t nB, std::size_t first,
+                         std::uint64_t* bits);
+void edgeArcPrefilterRowPlain(const EdgeArcRow& row, const double* arcsB, std::size_t nB, std::size_t first,
+                              std::uint64_t* bits);
+
+// Index of the lowest set bit of a non-zero word.
+inline unsigned lowestBit(std::uint64_t word) {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctzll(word));
+#else
+    unsigned i = 0;
+    while (!(word & 1)) {
+        word >>= 1;
+        ++i;
+    }
+    return i;
+#endif
+}
 
 // x on A's arc and -x on B's, or the other way round.
 inline bool crossedArcs(int arcA, int arcB) {
@@ -131,15 +155,16 @@ bool visitSeparatingAxes(const Shape& a, const Shape& b, PairGeometry& geometry,
     const std::size_t startA = geometry.nextEdgeA, startB = geometry.nextEdgeB;
     // Only two exact hulls can reject edge pairs on the Gauss map.
     const bool prefilter = a.exactHull && b.exactHull && startA < edgesA && edgesB > 0;
-    std::vector<double> ownArcsA, ownArcsB, scores;
+    std::vector<double> ownArcsA, ownArcsB;
     const double* arcsA = nullptr;
     const double* arcsB = nullptr;
+    const std::size_t words = (edgesB + 63) / 64;
+    std::vector<std::uint64_t> kept(prefilter ? words : 0);
     if (prefilter) {
         if (a.edgeArcs.size() != 9 * edgesA) ownArcsA = edgeArcArrays(a);
         if (b.edgeArcs.size() != 9 * edgesB) ownArcsB = edgeArcArrays(b);
         arcsA = ownArcsA.empty() ? a.edgeArcs.data() : ownArcsA.data();
         arcsB = ownArcsB.empty() ? b.edgeArcs.data() : ownArcsB.data();
-        scores.resize(edgesB);
     }
     // The resume point is where storing stopped: after the last pair enumerated while storing,
     // which is after the last candidate stored, or the end of its row once the row is done, or
@@ -147,22 +172,34 @@ bool visitSeparatingAxes(const Shape& a, const Shape& b, PairGeometry& geometry,
     for (std::size_t k = startA; k < edgesA; ++k) {
         const std::size_t first = k == startA ? startB : 0;
         if (first >= edgesB) continue;
-        if (prefilter) edgeArcPrefilterRow(arcsA, edgesA, k, arcsB, edgesB, first, scores.data());
-        for (std::size_t j = first; j < edgesB; ++j) {
-            if (prefilter && !(scores[j] >= 0.0)) continue;
-            Vec3 x = cross(a.edgeAxes[k], b.edgeAxes[j]);
+        if (prefilter) edgeArcPrefilterRow(edgeArcRow(arcsA, edgesA, k), arcsB, edgesB, first, kept.data());
+        // Without the prefilter every pair of the row goes to the exact test.
+        std::size_t j = first;
+        std::size_t word = first / 64;
+        std::uint64_t pending = prefilter ? kept[word] : 0;
+        for (;;) {
+            if (prefilter) {
+                while (pending == 0 && ++word < words) pending = kept[word];
+                if (pending == 0) break;
+                j = word * 64 + lowestBit(pending);
+                pending &= pending - 1;
+            } else if (j >= edgesB) {
+                break;
+            }
+            const std::size_t pair = j++;
+            Vec3 x = cross(a.edgeAxes[k], b.edgeAxes[pair]);
             if (!(x.lengthSquared() > kParallelEdgesCross2) ||
-                !crossedArcs(edgeArcTest(a, k, x), edgeArcTest(b, j, x)))
+                !crossedArcs(edgeArcTest(a, k, x), edgeArcTest(b, pair, x)))
                 continue;
             x = x / x.length();
             if (!geometry.edgeIncomplete) {
                 if (budget == 0) {
                     geometry.edgeIncomplete = true;
                     geometry.nextEdgeA = k;
-                    geometry.nextEdgeB = j;
-                } else if (j + 1 < edgesB) {
+                    geometry.nextEdgeB = pair;
+                } else if (pair + 1 < edgesB) {
                     geometry.nextEdgeA = k;
-                    geometry.nextEdgeB = j + 1;
+                    geometry.nextEdgeB = pair + 1;
                 } else {
                     geometry.nextEdgeA = k + 1;
                     geometry.nextEdgeB = 0;
