@@ -532,10 +532,9 @@ Interval projectInterval(const Shape& shape, const Vec3& axis, const Point& orig
         const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay), vaz = _mm_set1_pd(az);
         __m128d lo = _mm_set1_pd(kHuge), hi = _mm_set1_pd(-kHuge);
         for (; i + 1 < n; i += 2) {
-            const __m128d d =
-                _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(xs + i), vox), vax),
-                                      _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(ys + i), voy), vay)),
-                           _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(zs + i), voz), vaz));
+            const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(xs + i), vox), vax),
+                                                    _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(ys + i), voy), vay)),
+                                         _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(zs + i), voz), vaz));
             lo = _mm_min_pd(d, lo);
             hi = _mm_max_pd(d, hi);
         }

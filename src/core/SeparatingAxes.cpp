@@ -14,8 +14,12 @@ namespace vorlan {
 namespace {
 
 // The comparison forms of the vector min and max instructions.
-inline double lesser(double x, double y) { return x < y ? x : y; }
-inline double greater(double x, double y) { return x > y ? x : y; }
+inline double lesser(double x, double y) {
+    return x < y ? x : y;
+}
+inline double greater(double x, double y) {
+    return x > y ? x : y;
+}
 
 // One pair of the row: the four arc values in dot()'s order of products (B's are the negated
 // B-side tests), then lo >= -s or hi <= s. lo + s and s - hi are rounded but keep the sign of the
