@@ -22,6 +22,7 @@
 #include <ccd/ccd.h>
 
 #include "../tests/support/ConvexFixtures.h"
+#include "BenchMain.h"
 #include "core/SeparatingAxes.h"
 
 namespace vorlan {
@@ -219,9 +220,5 @@ void registerAll() {
 
 int main(int argc, char** argv) {
     vorlan::registerAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vorlan::bench::runBenchmarks(argc, argv);
 }
