@@ -1,4 +1,5 @@
-// pairPenetration against the plain all-axes separating-axis test on the same pairs, in one run.
+// pairPenetration against the plain all-axes separating-axis test and libccd's GJK+EPA
+// penetration (tolerance 1e-8) on the same pairs, in one run.
 //
 // Pairs: 24-point random hulls and 16-gon prisms 0.05 thick (plates), each set either
 // overlapping or separated with overlapping bounds (so the bounds test does not answer). Queries:
@@ -6,15 +7,22 @@
 // complete storage (one dot product per stored axis), and, for separated pairs, a hit on the
 // cached separating axis. Each iteration is one query on the next of 64 pairs, so the time per
 // iteration is the time per query. Before timing, every depth is checked against the plain test.
+// GJK+EPA converges to the depth only within its tolerance, so its agreement with ours is
+// reported, not enforced: the counter depthDiffMax is the largest |GJK+EPA - ours| over the 64
+// pairs (separated pairs count 0 when GJK finds them apart).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
+#include <ccd/ccd.h>
+
 #include "../tests/support/ConvexFixtures.h"
+#include "BenchMain.h"
 #include "core/SeparatingAxes.h"
 
 namespace vorlan {
@@ -133,6 +141,58 @@ void plainTest(benchmark::State& st, Kind kind, State state) {
     }
 }
 
+// A shape moved by an offset, as libccd sees it: through its support function.
+struct CcdObject {
+    const Shape* shape;
+    Vec3 offset;
+};
+
+void ccdSupport(const void* object, const ccd_vec3_t* direction, ccd_vec3_t* out) {
+    const auto& o = *static_cast<const CcdObject*>(object);
+    const Vec3 d{direction->v[0], direction->v[1], direction->v[2]};
+    const Point* best = &o.shape->vertices[0];
+    double bestDot = dot(best->asVector(), d);
+    for (const Point& p : o.shape->vertices) {
+        const double h = dot(p.asVector(), d);
+        if (h > bestDot) {
+            bestDot = h;
+            best = &p;
+        }
+    }
+    const Vec3 v = best->asVector() + o.offset;
+    ccdVec3Set(out, v.x, v.y, v.z);
+}
+
+void ccdCenter(const void* object, ccd_vec3_t* out) {
+    const auto& o = *static_cast<const CcdObject*>(object);
+    const Vec3 c = o.shape->worldCentroid.asVector() + o.offset;
+    ccdVec3Set(out, c.x, c.y, c.z);
+}
+
+// GJK+EPA penetration depth of a pair, 0 when GJK finds it apart.
+double gjkEpaDepth(const Pair& p) {
+    ccd_t ccd;
+    CCD_INIT(&ccd);
+    ccd.support1 = ccdSupport;
+    ccd.support2 = ccdSupport;
+    ccd.center1 = ccdCenter;
+    ccd.center2 = ccdCenter;
+    ccd.epa_tolerance = 1e-8;
+    const CcdObject a{&p.a, {}}, b{&p.b, p.offsetB};
+    ccd_real_t depth = 0.0;
+    ccd_vec3_t direction, position;
+    return ccdGJKPenetration(&a, &b, &ccd, &depth, &direction, &position) == 0 ? depth : 0.0;
+}
+
+void gjkEpa(benchmark::State& st, Kind kind, State state) {
+    const std::vector<Pair> pairs = makePairs(kind, state);
+    double worst = 0.0;
+    for (const Pair& p : pairs) worst = std::max(worst, std::fabs(gjkEpaDepth(p) - p.depth));
+    std::size_t i = 0;
+    for (auto _ : st) benchmark::DoNotOptimize(gjkEpaDepth(pairs[i++ % kPairs]));
+    st.counters["depthDiffMax"] = worst;
+}
+
 void registerAll() {
     const struct {
         const char* name;
@@ -146,6 +206,7 @@ void registerAll() {
         for (const auto& s : states) {
             const std::string suffix = std::string("/") + k.name + "/" + s.name;
             benchmark::RegisterBenchmark(("plainAllAxes" + suffix).c_str(), plainTest, k.kind, s.state);
+            benchmark::RegisterBenchmark(("gjkEpa" + suffix).c_str(), gjkEpa, k.kind, s.state);
             benchmark::RegisterBenchmark(("firstCall" + suffix).c_str(), firstCall, k.kind, s.state);
             benchmark::RegisterBenchmark(("replay" + suffix).c_str(), replay, k.kind, s.state);
         }
@@ -159,9 +220,5 @@ void registerAll() {
 
 int main(int argc, char** argv) {
     vorlan::registerAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vorlan::bench::runBenchmarks(argc, argv);
 }

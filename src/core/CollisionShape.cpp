@@ -36,6 +36,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VORLAN_SSE2 1
+#else
+#define VORLAN_SSE2 0
+#endif
+
 namespace vorlan {
 
 namespace {
@@ -394,6 +401,8 @@ void computeExtras(Shape& shape, const Placement& placement) {
     for (int k = 0; k < 3; ++k) largestBound = std::max({largestBound, std::fabs(lo[k]), std::fabs(hi[k])});
     shape.epsilon = std::max(largestBound * kCoordinateUlps, diagonal * kSizeRelative);
     shape.contactTolerance = std::max(shape.minWidth * kContactRelative, shape.epsilon);
+    // Only two exact hulls prune edge pairs on the Gauss map.
+    if (shape.exactHull) shape.edgeArcs = edgeArcArrays(shape);
 }
 
 }  // namespace
@@ -477,6 +486,22 @@ bool boundsOverlap(const Shape& a, const Vec3& offsetA, const Shape& b, const Ve
     return true;
 }
 
+std::vector<double> edgeArcArrays(const Shape& shape) {
+    const std::size_t n = shape.edgeAxes.size();
+    std::vector<double> arrays(9 * n, 0.0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const Vec3& e = shape.edgeAxes[k];
+        Vec3 w1, w2;
+        if (k < shape.edgeCones.size() && shape.edgeCones[k].size() == 1 && shape.edgeCones[k][0].valid) {
+            w1 = cross(shape.edgeCones[k][0].u1, e);
+            w2 = cross(shape.edgeCones[k][0].u2, e);
+        }
+        const double values[9] = {e.x, e.y, e.z, w1.x, w1.y, w1.z, w2.x, w2.y, w2.z};
+        for (int block = 0; block < 9; ++block) arrays[block * n + k] = values[block];
+    }
+    return arrays;
+}
+
 Interval projectInterval(const Shape& shape, const Vec3& axis, const Point& origin) {
     constexpr double kHuge = std::numeric_limits<double>::max();
     const std::size_t n = shape.vertices.size();
@@ -491,14 +516,37 @@ Interval projectInterval(const Shape& shape, const Vec3& axis, const Point& orig
         }
         return r;
     }
-    // Two independent lanes for min and max; each projection is evaluated exactly as dot() does,
-    // and min/max are exact, so the result has the same bits as the loop above.
+    // Two independent lanes for min and max (even and odd vertices); each projection is evaluated
+    // exactly as dot() does, and min/max are exact, so the result has the same bits as the loop
+    // above. With SSE2 the two lanes are the two halves of a register (minpd and maxpd are the
+    // comparisons below).
     const double* xs = soa[0].data();
     const double* ys = soa[1].data();
     const double* zs = soa[2].data();
     const double ox = origin.x, oy = origin.y, oz = origin.z, ax = axis.x, ay = axis.y, az = axis.z;
     double lo0 = kHuge, lo1 = kHuge, hi0 = -kHuge, hi1 = -kHuge;
     std::size_t i = 0;
+#if VORLAN_SSE2
+    {
+        const __m128d vox = _mm_set1_pd(ox), voy = _mm_set1_pd(oy), voz = _mm_set1_pd(oz);
+        const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay), vaz = _mm_set1_pd(az);
+        __m128d lo = _mm_set1_pd(kHuge), hi = _mm_set1_pd(-kHuge);
+        for (; i + 1 < n; i += 2) {
+            const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(xs + i), vox), vax),
+                                                    _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(ys + i), voy), vay)),
+                                         _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(zs + i), voz), vaz));
+            lo = _mm_min_pd(d, lo);
+            hi = _mm_max_pd(d, hi);
+        }
+        double lanes[2];
+        _mm_storeu_pd(lanes, lo);
+        lo0 = lanes[0];
+        lo1 = lanes[1];
+        _mm_storeu_pd(lanes, hi);
+        hi0 = lanes[0];
+        hi1 = lanes[1];
+    }
+#else
     for (; i + 1 < n; i += 2) {
         const double d0 = (xs[i] - ox) * ax + (ys[i] - oy) * ay + (zs[i] - oz) * az;
         const double d1 = (xs[i + 1] - ox) * ax + (ys[i + 1] - oy) * ay + (zs[i + 1] - oz) * az;
@@ -507,6 +555,7 @@ Interval projectInterval(const Shape& shape, const Vec3& axis, const Point& orig
         hi0 = d0 > hi0 ? d0 : hi0;
         hi1 = d1 > hi1 ? d1 : hi1;
     }
+#endif
     if (i < n) {
         const double d0 = (xs[i] - ox) * ax + (ys[i] - oy) * ay + (zs[i] - oz) * az;
         lo0 = d0 < lo0 ? d0 : lo0;

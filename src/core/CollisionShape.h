@@ -65,6 +65,11 @@ struct Shape {
     // Per edge axis: the normal arcs of the hull edges along it (hull shapes only; may be shorter
     // than edgeAxes, a missing entry meaning "no cones").
     std::vector<std::vector<EdgeCone>> edgeCones;
+    // The edge axes and their Gauss-map arcs as coordinate arrays, for the vectorised edge-pair
+    // prefilter of the pair test (SeparatingAxes.h): nine blocks of edgeAxes.size() doubles, the
+    // axes' x, y, z, then u1 × axis, then u2 × axis. The arc vectors are zero for an axis without
+    // exactly one valid cone. Filled by edgeArcArrays for exact hulls when extras are computed.
+    std::vector<double> edgeArcs;
     // Vertex index pairs, filled only when edges were asked for (display).
     std::vector<std::array<std::int32_t, 2>> edges;
     Point worldCentroid;  // average of the vertices
@@ -112,6 +117,11 @@ std::size_t addUniqueAxis(std::vector<Vec3>& axes, const Vec3& v);
 // Axis-aligned bounds test of two shapes moved by their offsets, with a margin of the larger
 // shape epsilon. An empty shape overlaps nothing.
 bool boundsOverlap(const Shape& a, const Vec3& offsetA, const Shape& b, const Vec3& offsetB);
+
+// The shape's edge axes and arc vectors in the layout of Shape::edgeArcs, computed from its edge
+// axes and cones. For x = axis × e and a cone vector u, x·u = e·(u × axis): the arc vectors turn
+// the cone test of a cross product into two dot products with the other edge direction.
+std::vector<double> edgeArcArrays(const Shape& shape);
 
 // (min, max) of (v - origin)·axis over the shape's vertices; (+max double, -max double) for an empty
 // shape. Uses the coordinate arrays when they are there; both ways give the same bits.

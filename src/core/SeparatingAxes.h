@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -58,41 +59,43 @@ inline Interval ownFaceInterval(const Shape& shape, std::size_t k) {
     return projectInterval(shape, shape.faceAxes[k], shape.vertices[0]);
 }
 
-// For x = eA × eB and a cone vector u, x·u = eB·(u × eA) = eA·(eB × u): with these vectors made
-// once per edge axis, two dot products per side decide most edge pairs without branching. Axes
-// without exactly one valid cone keep zero vectors, which accept every direction and leave the
-// pair to the exact test.
-struct ArcPlanes {
-    Vec3 w1, w2;
-};
-
-// ownAxisFirst: the shape is A (its axis is the left factor of the cross product).
-inline std::vector<ArcPlanes> arcPlanes(const Shape& shape, bool ownAxisFirst) {
-    std::vector<ArcPlanes> planes(shape.edgeAxes.size());
-    for (std::size_t k = 0; k < planes.size() && k < shape.edgeCones.size(); ++k) {
-        const auto& cones = shape.edgeCones[k];
-        if (cones.size() != 1 || !cones[0].valid) continue;
-        const Vec3& e = shape.edgeAxes[k];
-        planes[k].w1 = ownAxisFirst ? cross(cones[0].u1, e) : cross(e, cones[0].u1);
-        planes[k].w2 = ownAxisFirst ? cross(cones[0].u2, e) : cross(e, cones[0].u2);
-    }
-    return planes;
-}
-
 // The prefilter's slack exceeds the exact test's by far more than the rounding difference of
 // the two ways of forming x·u (a few units of 1e-16 on unit vectors), so it never rejects a pair
 // the exact test accepts.
 constexpr double kArcPrefilterSlack = kArcSlack + 1e-12;
 
-// Arc bits from precomputed vectors and the other shape's edge direction (bitwise, no branches:
-// the outcome is unpredictable).
-inline int prefilterArcBits(const ArcPlanes& planes, const Vec3& other) {
-    const double p = dot(other, planes.w1), q = dot(other, planes.w2);
-    const int positive =
-        static_cast<int>(p >= -kArcPrefilterSlack) & static_cast<int>(q >= -kArcPrefilterSlack);
-    const int negative =
-        static_cast<int>(p <= kArcPrefilterSlack) & static_cast<int>(q <= kArcPrefilterSlack);
-    return positive | (negative << 1);
+// The Gauss-map prefilter of one row of edge pairs: A's edge axis k against B's edge axes
+// first .. nB-1, from both shapes' Shape::edgeArcs layout. For x = eA × eB, p and q (A's arc
+// vectors dotted with eB) put x on A's arc when both are >= -slack and -x when both are
+// <= slack; B's arc vectors dotted with eA give the same for B with the signs turned (its vectors
+// are formed with its own axis on the right). So x can be on A's arc with -x on B's, or the other
+// way round, only when all four values are >= -slack or all are <= slack: the pairs kept.
+struct EdgeArcRow {
+    double ex, ey, ez;     // A's edge axis
+    double a1x, a1y, a1z;  // its arc vectors
+    double a2x, a2y, a2z;
+};
+EdgeArcRow edgeArcRow(const double* arcs, std::size_t n, std::size_t k);
+// Sets bit j (of words j / 64, bit j % 64) for every kept pair j >= first and clears the rest of
+// the (nB + 63) / 64 words. Two pairs at a time with SSE2 where the target has it; the plain form
+// is the same test one pair at a time and gives the same bits.
+void edgeArcPrefilterRow(const EdgeArcRow& row, const double* arcsB, std::size_t nB, std::size_t first,
+                         std::uint64_t* bits);
+void edgeArcPrefilterRowPlain(const EdgeArcRow& row, const double* arcsB, std::size_t nB, std::size_t first,
+                              std::uint64_t* bits);
+
+// Index of the lowest set bit of a non-zero word.
+inline unsigned lowestBit(std::uint64_t word) {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctzll(word));
+#else
+    unsigned i = 0;
+    while (!(word & 1)) {
+        word >>= 1;
+        ++i;
+    }
+    return i;
+#endif
 }
 
 // x on A's arc and -x on B's, or the other way round.
@@ -151,34 +154,57 @@ bool visitSeparatingAxes(const Shape& a, const Shape& b, PairGeometry& geometry,
     const std::size_t edgesA = a.edgeAxes.size(), edgesB = b.edgeAxes.size();
     const std::size_t startA = geometry.nextEdgeA, startB = geometry.nextEdgeB;
     // Only two exact hulls can reject edge pairs on the Gauss map.
-    const bool prefilter = a.exactHull && b.exactHull && startA < edgesA;
-    const std::vector<ArcPlanes> planesA = prefilter ? arcPlanes(a, true) : std::vector<ArcPlanes>{};
-    const std::vector<ArcPlanes> planesB = prefilter ? arcPlanes(b, false) : std::vector<ArcPlanes>{};
+    const bool prefilter = a.exactHull && b.exactHull && startA < edgesA && edgesB > 0;
+    std::vector<double> ownArcsA, ownArcsB;
+    const double* arcsA = nullptr;
+    const double* arcsB = nullptr;
+    const std::size_t words = (edgesB + 63) / 64;
+    std::vector<std::uint64_t> kept(prefilter ? words : 0);
+    if (prefilter) {
+        if (a.edgeArcs.size() != 9 * edgesA) ownArcsA = edgeArcArrays(a);
+        if (b.edgeArcs.size() != 9 * edgesB) ownArcsB = edgeArcArrays(b);
+        arcsA = ownArcsA.empty() ? a.edgeArcs.data() : ownArcsA.data();
+        arcsB = ownArcsB.empty() ? b.edgeArcs.data() : ownArcsB.data();
+    }
+    // The resume point is where storing stopped: after the last pair enumerated while storing,
+    // which is after the last candidate stored, or the end of its row once the row is done, or
+    // at the candidate the budget could not take.
     for (std::size_t k = startA; k < edgesA; ++k) {
-        for (std::size_t j = k == startA ? startB : 0; j < edgesB; ++j) {
-            const bool rejected = prefilter && !crossedArcs(prefilterArcBits(planesA[k], b.edgeAxes[j]),
-                                                            prefilterArcBits(planesB[j], a.edgeAxes[k]));
-            Vec3 x;
-            bool candidate = false;
-            if (!rejected) {
-                x = cross(a.edgeAxes[k], b.edgeAxes[j]);
-                if (x.lengthSquared() > kParallelEdgesCross2)
-                    candidate = crossedArcs(edgeArcTest(a, k, x), edgeArcTest(b, j, x));
+        const std::size_t first = k == startA ? startB : 0;
+        if (first >= edgesB) continue;
+        if (prefilter) edgeArcPrefilterRow(edgeArcRow(arcsA, edgesA, k), arcsB, edgesB, first, kept.data());
+        // Without the prefilter every pair of the row goes to the exact test.
+        std::size_t j = first;
+        std::size_t word = first / 64;
+        std::uint64_t pending = prefilter ? kept[word] : 0;
+        for (;;) {
+            if (prefilter) {
+                while (pending == 0 && ++word < words) pending = kept[word];
+                if (pending == 0) break;
+                j = word * 64 + lowestBit(pending);
+                pending &= pending - 1;
+            } else if (j >= edgesB) {
+                break;
             }
-            if (candidate) {
-                x = x / x.length();
-                if (budget == 0) geometry.edgeIncomplete = true;
-            }
+            const std::size_t pair = j++;
+            Vec3 x = cross(a.edgeAxes[k], b.edgeAxes[pair]);
+            if (!(x.lengthSquared() > kParallelEdgesCross2) ||
+                !crossedArcs(edgeArcTest(a, k, x), edgeArcTest(b, pair, x)))
+                continue;
+            x = x / x.length();
             if (!geometry.edgeIncomplete) {
-                if (j + 1 < edgesB) {
+                if (budget == 0) {
+                    geometry.edgeIncomplete = true;
                     geometry.nextEdgeA = k;
-                    geometry.nextEdgeB = j + 1;
+                    geometry.nextEdgeB = pair;
+                } else if (pair + 1 < edgesB) {
+                    geometry.nextEdgeA = k;
+                    geometry.nextEdgeB = pair + 1;
                 } else {
                     geometry.nextEdgeA = k + 1;
                     geometry.nextEdgeB = 0;
                 }
             }
-            if (!candidate) continue;
             const ProjectionEntry entry =
                 makeEntry(x, projectInterval(a, x, origin), projectInterval(b, x, origin));
             if (!geometry.edgeIncomplete) {
@@ -186,6 +212,10 @@ bool visitSeparatingAxes(const Shape& a, const Shape& b, PairGeometry& geometry,
                 --budget;
             }
             if (visit(entry) == AxisVisit::Stop) return false;
+        }
+        if (!geometry.edgeIncomplete) {
+            geometry.nextEdgeA = k + 1;
+            geometry.nextEdgeB = 0;
         }
     }
     if (!geometry.edgeIncomplete) geometry.complete = true;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/SeparatingAxes.h"
 #include "support/ConvexFixtures.h"
@@ -278,6 +280,171 @@ TEST(SeparatingAxes, EdgeEdgeSeparationIsCachedAndAnsweredFromTheCache) {
         EXPECT_EQ(pairPenetration(a, {}, collapsed, offsetB, g, budget), 0.0);
         EXPECT_EQ(budget, row.budget);
         EXPECT_EQ(storedFaceEntries(g).size() + storedEdgeEntries(g).size(), storedBefore);
+    }
+}
+
+// The Gauss-map candidate test of one edge axis with x = eA × eB, written out from its definition
+// with no prefilter: 3 (accept) unless the shape is an exact hull whose axis has only valid
+// cones; bit 1 when x lies within 1e-10 of one of the arcs, bit 2 when -x does.
+int definedArcBits(const Shape& s, std::size_t axis, const Vec3& x) {
+    if (!s.exactHull || axis >= s.edgeCones.size() || s.edgeCones[axis].empty()) return 3;
+    int bits = 0;
+    for (const EdgeCone& cone : s.edgeCones[axis]) {
+        if (!cone.valid) return 3;
+        const double p = dot(x, cone.u1), q = dot(x, cone.u2);
+        if (p >= -1e-10 && q >= -1e-10) bits |= 1;
+        if (p <= 1e-10 && q <= 1e-10) bits |= 2;
+        if (bits == 3) return 3;
+    }
+    return bits;
+}
+
+bool definedCandidate(const Shape& a, std::size_t k, const Shape& b, std::size_t j) {
+    const Vec3 x = cross(a.edgeAxes[k], b.edgeAxes[j]);
+    if (!(x.lengthSquared() > 1e-24)) return false;
+    const int fa = definedArcBits(a, k, x), fb = definedArcBits(b, j, x);
+    return ((fa & 1) && (fb & 2)) || ((fa & 2) && (fb & 1));
+}
+
+// Every candidate edge pair (k, j) in enumeration order: A's axes outer, B's inner.
+std::vector<std::array<std::size_t, 2>> definedEdgePairs(const Shape& a, const Shape& b) {
+    std::vector<std::array<std::size_t, 2>> pairs;
+    for (std::size_t k = 0; k < a.edgeAxes.size(); ++k)
+        for (std::size_t j = 0; j < b.edgeAxes.size(); ++j)
+            if (definedCandidate(a, k, b, j)) pairs.push_back({k, j});
+    return pairs;
+}
+
+// Stops the walk at the given edge entry (counted from 0), after the face entries.
+struct StopAtEdgeEntry {
+    std::size_t faces, stopAt, seen = 0;
+    AxisVisit operator()(const ProjectionEntry&) {
+        return seen++ == faces + stopAt ? AxisVisit::Stop : AxisVisit::Continue;
+    }
+};
+
+Shape hullShape(const std::vector<Point>& points, const Matrix4& pose) {
+    SolveSettings settings;
+    settings.collisionMode = 2;
+    settings.collisionScale = 1.0;
+    return buildCollisionShape(fixtures::hullIsland(points), pose, {0, 0, 1}, settings, nullptr, false, true);
+}
+
+// Pairs whose edge entries are checked against the candidates from the definition. Hulls of 40
+// points have more than 64 edge axes (several words of prefilter bits); a copy turned by 3e-11
+// rad has near-parallel edge pairs that only the slack of the arc test accepts; a shape without
+// its arc arrays takes the path that makes them per call.
+struct CandidatePair {
+    std::string name;
+    Shape a, b;
+};
+
+std::vector<CandidatePair> candidatePairs() {
+    std::mt19937_64 rng(31);
+    std::vector<CandidatePair> pairs;
+    for (int points : {24, 40}) {
+        const Shape a = hullShape(fixtures::ellipsoidPoints(rng, points, {0.6, 0.45, 0.35}),
+                                  fixtures::randomPose(rng, 0.1));
+        const Shape b = hullShape(fixtures::ellipsoidPoints(rng, points, {0.5, 0.5, 0.3}),
+                                  fixtures::randomPose(rng, 0.1));
+        pairs.push_back({std::to_string(points) + "-point hulls", a, b});
+    }
+    const std::vector<Point> points = fixtures::ellipsoidPoints(rng, 24, {0.6, 0.45, 0.35});
+    const Matrix4 pose = fixtures::randomPose(rng, 0.0);
+    pairs.push_back({"copy turned by 3e-11 rad", hullShape(points, pose),
+                     hullShape(points, Quat::fromAxisAngle(3e-11, Vec3{0.3, -1, 0.5}).asMatrix() * pose)});
+    CandidatePair bare = pairs[1];
+    bare.name = "40-point hulls without arc arrays";
+    bare.a.edgeArcs.clear();
+    bare.b.edgeArcs.clear();
+    pairs.push_back(bare);
+    pairs.push_back({"hull and thin hull", pairs[0].a, randomShape(rng, Kind::ThinHull, 24)});
+    pairs.push_back({"hull and prism", pairs[0].a, randomShape(rng, Kind::RadiusPrism, 0)});
+    return pairs;
+}
+
+// The stored edge entries are exactly the candidates of the definition, in enumeration order:
+// the prefilter drops no candidate and adds none. The resume point is the candidate the budget
+// could not take, the pair after the one the visitor stopped at, or the end.
+TEST(SeparatingAxes, EdgeEntriesAreTheDefinedCandidatesInOrder) {
+    for (const CandidatePair& pair : candidatePairs()) {
+        SCOPED_TRACE(pair.name);
+        const std::vector<std::array<std::size_t, 2>> expected = definedEdgePairs(pair.a, pair.b);
+        ASSERT_GT(expected.size(), 2u);
+        const std::size_t faces = pair.a.faceAxes.size() + pair.b.faceAxes.size();
+        const std::size_t edgesB = pair.b.edgeAxes.size();
+
+        PairGeometry g;
+        std::size_t budget = kLargeBudget;
+        visitSeparatingAxes(pair.a, pair.b, g, budget, PrecomputeVisitor{});
+        ASSERT_TRUE(isPairComplete(pair.a, pair.b, g));
+        EXPECT_EQ(g.nextEdgeA, pair.a.edgeAxes.size());
+        EXPECT_EQ(g.nextEdgeB, 0u);
+        const EntryList stored = storedEdgeEntries(g);
+        ASSERT_EQ(stored.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const Vec3 x = cross(pair.a.edgeAxes[expected[i][0]], pair.b.edgeAxes[expected[i][1]]);
+            EXPECT_EQ(stored[i].axis, x / x.length()) << i;
+        }
+
+        for (std::size_t m : {std::size_t{0}, std::size_t{1}, expected.size() / 2, expected.size() - 1}) {
+            SCOPED_TRACE(m);
+            PairGeometry starved;
+            std::size_t counter = faces + m;
+            visitSeparatingAxes(pair.a, pair.b, starved, counter, PrecomputeVisitor{});
+            EXPECT_TRUE(starved.edgeIncomplete);
+            EXPECT_EQ(storedEdgeEntries(starved).size(), m);
+            EXPECT_EQ(starved.nextEdgeA, expected[m][0]);
+            EXPECT_EQ(starved.nextEdgeB, expected[m][1]);
+
+            PairGeometry stopped;
+            counter = kLargeBudget;
+            EXPECT_FALSE(visitSeparatingAxes(pair.a, pair.b, stopped, counter, StopAtEdgeEntry{faces, m}));
+            const std::size_t next = expected[m][1] + 1;
+            EXPECT_EQ(stopped.nextEdgeA, expected[m][0] + (next == edgesB ? 1 : 0));
+            EXPECT_EQ(stopped.nextEdgeB, next == edgesB ? 0 : next);
+        }
+    }
+}
+
+// One row of the prefilter: the SSE2 and plain forms set the same bits, nothing below the first
+// pair, and every candidate of the definition is kept, from any starting pair (even or odd, at
+// and across word boundaries).
+TEST(SeparatingAxes, PrefilterRowKeepsEveryCandidate) {
+    for (const CandidatePair& pair : candidatePairs()) {
+        if (!pair.a.exactHull || !pair.b.exactHull) continue;
+        SCOPED_TRACE(pair.name);
+        const std::vector<double> arcsA = edgeArcArrays(pair.a), arcsB = edgeArcArrays(pair.b);
+        const std::size_t nA = pair.a.edgeAxes.size(), nB = pair.b.edgeAxes.size();
+        const std::size_t words = (nB + 63) / 64;
+        int kept = 0, candidates = 0;
+        for (std::size_t k = 0; k < nA; ++k) {
+            const EdgeArcRow row = edgeArcRow(arcsA.data(), nA, k);
+            for (std::size_t first : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64},
+                                      std::size_t{65}, nB - 1}) {
+                if (first >= nB) continue;
+                std::vector<std::uint64_t> fast(words, ~std::uint64_t{0}), plain(words, ~std::uint64_t{0});
+                edgeArcPrefilterRow(row, arcsB.data(), nB, first, fast.data());
+                edgeArcPrefilterRowPlain(row, arcsB.data(), nB, first, plain.data());
+                ASSERT_EQ(fast, plain) << "row " << k << " from " << first;
+                for (std::size_t j = 0; j < nB; ++j) {
+                    const bool bit = (fast[j / 64] >> (j % 64)) & 1;
+                    if (j < first) {
+                        ASSERT_FALSE(bit) << k << ", " << j;
+                    } else if (first == 0) {
+                        kept += bit;
+                        const bool candidate = definedCandidate(pair.a, k, pair.b, j);
+                        candidates += candidate;
+                        if (candidate) {
+                            ASSERT_TRUE(bit) << k << ", " << j;
+                        }
+                    }
+                }
+            }
+        }
+        // The prefilter does prune: it keeps a small part of the pairs.
+        EXPECT_GT(candidates, 0);
+        EXPECT_LT(kept, static_cast<int>(nA * nB) / 4);
     }
 }
 
