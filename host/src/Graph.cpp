@@ -187,7 +187,10 @@ std::shared_ptr<Node> createInScene(const std::string& typeName, const std::stri
 namespace {
 
 bool compatibleKinds(const AttrDef* s, const AttrDef* d) {
-    if (s->kind == AttrKind::Message || d->kind == AttrKind::Message) return s->kind == d->kind;
+    // A message destination reads no value, so it takes any source (set membership connects
+    // instObjGroups elements to dagSetMembers); a message source feeds only message plugs.
+    if (d->kind == AttrKind::Message) return true;
+    if (s->kind == AttrKind::Message) return false;
     if (s->components() > 0 && d->components() > 0) return true;
     if (s->kind != d->kind) return false;
     if (s->kind == AttrKind::Typed) return s->dataType == d->dataType || s->dataType == MFnData::kAny || d->dataType == MFnData::kAny;

@@ -26,7 +26,7 @@ bool fileExists(const std::string& p) {
 
 std::string findLibrary(const std::string& path) {
     if (path.find('/') != std::string::npos) return path;
-    const std::string file = path.size() > 3 && path.compare(path.size() - 3, 3, ".so") == 0 ? path : path + ".so";
+    const std::string file = path.find(".so") != std::string::npos ? path : path + ".so";
     if (const char* dirs = std::getenv("MAYA_PLUG_IN_PATH")) {
         std::string all = dirs;
         size_t start = 0;
@@ -38,6 +38,7 @@ std::string findLibrary(const std::string& path) {
             start = colon + 1;
         }
     }
+    // Left to the dynamic loader's own search.
     return file;
 }
 

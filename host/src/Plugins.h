@@ -16,7 +16,8 @@
 
 namespace vorlanhost {
 
-// path: a file path, or a name looked up as "<name>.so" in the directories of MAYA_PLUG_IN_PATH.
+// path: a file path; or a name, looked up as "<name>.so" (unless it already says ".so") in the
+// directories of MAYA_PLUG_IN_PATH, then by the dynamic loader's own search.
 MStatus loadPlugin(const std::string& path, std::string* name, std::string* error);
 MStatus unloadPlugin(const std::string& name, std::string* error);
 

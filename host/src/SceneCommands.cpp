@@ -183,7 +183,12 @@ public:
                 modifier_.connect(MPlug(n->object(), iog), MPlug(set->object(), PlugPath{{members, next}}));
             }
         }
-        return modifier_.doIt();
+        const MStatus st = modifier_.doIt();
+        if (!st) {
+            modifier_.undoIt();
+            return commandError("sets", "could not add the members to " + set->name + ".", st.statusCode());
+        }
+        return st;
     }
     MStatus undoIt() override { return modifier_.undoIt(); }
     MStatus redoIt() override { return modifier_.doIt(); }

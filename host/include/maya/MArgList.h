@@ -15,7 +15,7 @@
 
 class MArgList {
 public:
-    static const unsigned int kInvalidArgIndex = 0xffffffffu;
+    static constexpr unsigned int kInvalidArgIndex = 0xffffffffu;
 
     MArgList() = default;
     unsigned int length(MStatus* ReturnStatus = NULL) const;

@@ -55,8 +55,9 @@ private:
 // The devkit writes MS::kSuccess; MS is the status class itself.
 typedef MStatus MS;
 
-// Sets *ReturnStatus when the caller asked for it.
-#define VORLANHOST_SET_STATUS(ptr, value) \
-    do {                                  \
-        if (ptr) *(ptr) = (value);        \
+// Evaluates value (always: it may have effects) and stores it in *ReturnStatus when asked for.
+#define VORLANHOST_SET_STATUS(ptr, value)                    \
+    do {                                                     \
+        const MStatus vorlanhostStatus_ = (value);           \
+        if (ptr) *(ptr) = vorlanhostStatus_;                 \
     } while (0)
