@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "../../host/src/MeshGeometry.h"
+#include "MeshGeometry.h"
 #include "HostTestSupport.h"
 
 namespace {

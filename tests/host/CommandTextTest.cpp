@@ -3,7 +3,7 @@
 
 #include <maya/MArgList.h>
 
-#include "../../host/src/CommandText.h"
+#include "CommandText.h"
 #include "HostTestSupport.h"
 
 namespace {
