@@ -10,11 +10,11 @@ unsigned int MArgList::length(MStatus* rs) const {
     return static_cast<unsigned int>(items_.size());
 }
 
-#define ITEM_OR(fail)                                   \
-    if (index >= items_.size()) {                       \
-        VORLANHOST_SET_STATUS(rs, MStatus::kFailure);   \
-        return fail;                                    \
-    }                                                   \
+#define ITEM_OR(fail)                                 \
+    if (index >= items_.size()) {                     \
+        VORLANHOST_SET_STATUS(rs, MStatus::kFailure); \
+        return fail;                                  \
+    }                                                 \
     const MString& item = items_[index]
 
 MString MArgList::asString(unsigned int index, MStatus* rs) const {
@@ -52,8 +52,8 @@ bool MArgList::asBool(unsigned int index, MStatus* rs) const {
 }
 MStringArray MArgList::asStringArray(unsigned int& index, MStatus* rs) const {
     MStringArray out;
-    while (index < items_.size() && !(items_[index].str().size() > 1 && items_[index].str()[0] == '-' && !quoted_[index] &&
-                                      !items_[index].isDouble()))
+    while (index < items_.size() && !(items_[index].str().size() > 1 && items_[index].str()[0] == '-' &&
+                                      !quoted_[index] && !items_[index].isDouble()))
         out.append(items_[index++]);
     VORLANHOST_SET_STATUS(rs, MStatus::kSuccess);
     return out;
@@ -166,7 +166,8 @@ MStatus MSyntax::addFlag(const char* shortName, const char* longName, MArgType a
     const std::string s = shortName ? shortName : "", l = longName ? longName : "";
     if (s.empty() || l.empty()) return MStatus::kInvalidParameter;
     for (const Flag& f : flags_)
-        if (f.shortName == s || f.longName == l || f.shortName == l || f.longName == s) return MStatus::kInvalidParameter;
+        if (f.shortName == s || f.longName == l || f.shortName == l || f.longName == s)
+            return MStatus::kInvalidParameter;
     Flag f{s, l, {}, false};
     for (MArgType a : {a1, a2, a3, a4, a5, a6})
         if (a != kNoArg) f.args.push_back(a);
@@ -189,7 +190,8 @@ MStatus MSyntax::addArg(MArgType type) {
 MStatus MSyntax::setObjectType(MObjectFormat format, unsigned int minimumObjects) {
     return setObjectType(format, minimumObjects, ~0u);
 }
-MStatus MSyntax::setObjectType(MObjectFormat format, unsigned int minimumObjects, unsigned int maximumObjects) {
+MStatus MSyntax::setObjectType(MObjectFormat format, unsigned int minimumObjects,
+                               unsigned int maximumObjects) {
     if (format <= kInvalidObjectFormat || format >= kLastObjectFormat || minimumObjects > maximumObjects)
         return MStatus::kInvalidParameter;
     format_ = format;

@@ -31,7 +31,8 @@ public:
     bool isUndoable() const override { return true; }
     MStatus doIt(const MArgList& args) override {
         ParsedArgs a;
-        if (!parseArgs("setAttr", args, {{"type", "type", 1}, {"s", "size", 1}}, a)) return MStatus::kInvalidParameter;
+        if (!parseArgs("setAttr", args, {{"type", "type", 1}, {"s", "size", 1}}, a))
+            return MStatus::kInvalidParameter;
         if (a.objects.empty()) return commandError("setAttr", "Not enough objects or values.");
         PlugRef ref;
         std::string error;
@@ -41,7 +42,8 @@ public:
         if (!pathComplete(ref.path)) return commandError("setAttr", "'" + name + "' needs an element index.");
         const AttrDef* attr = ref.path.back().attr;
         if (ref.node->incoming.count(ref.path))
-            return commandError("setAttr", "The attribute '" + name + "' is locked or connected and cannot be modified.");
+            return commandError(
+                "setAttr", "The attribute '" + name + "' is locked or connected and cannot be modified.");
         if (!attr->writable) return commandError("setAttr", "The attribute '" + name + "' is not writable.");
         std::vector<std::string> values(a.objects.begin() + 1, a.objects.end());
         if (attr->array && ref.path.back().index < 0) {
@@ -63,13 +65,13 @@ public:
             return commandError("setAttr", "'" + name + "' cannot be set from command values by this host.");
         }
         if (values.size() != targets.size())
-            return commandError("setAttr", "'" + name + "' takes " + std::to_string(targets.size()) + " value(s), got " +
-                                               std::to_string(values.size()) + ".");
+            return commandError("setAttr", "'" + name + "' takes " + std::to_string(targets.size()) +
+                                               " value(s), got " + std::to_string(values.size()) + ".");
         for (size_t i = 0; i < targets.size(); ++i) {
             double v;
             if (!readNumber(values[i], targets[i].path().back().attr, v))
-                return commandError("setAttr", "Error reading data element number " + std::to_string(i + 1) + ": " +
-                                                   values[i]);
+                return commandError("setAttr", "Error reading data element number " + std::to_string(i + 1) +
+                                                   ": " + values[i]);
             modifier_.newPlugValueDouble(targets[i], v);
         }
         return modifier_.doIt();
@@ -87,7 +89,8 @@ public:
     static void* creator() { return new GetAttrCmd; }
     MStatus doIt(const MArgList& args) override {
         ParsedArgs a;
-        if (!parseArgs("getAttr", args, {{"s", "size", 0}, {"type", "type", 0}}, a)) return MStatus::kInvalidParameter;
+        if (!parseArgs("getAttr", args, {{"s", "size", 0}, {"type", "type", 0}}, a))
+            return MStatus::kInvalidParameter;
         if (a.objects.size() != 1) return commandError("getAttr", "expects one attribute.");
         PlugRef ref;
         std::string error;
@@ -119,12 +122,17 @@ public:
             return MStatus::kSuccess;
         }
         if (attr->components() != 1)
-            return commandError("getAttr", "the value of '" + a.objects[0] + "' cannot be returned by this host.");
+            return commandError("getAttr",
+                                "the value of '" + a.objects[0] + "' cannot be returned by this host.");
         const double v = plug.asDouble();
         switch (attr->numericType) {
             case MFnNumericData::kFloat:
-            case MFnNumericData::kDouble: setResult(v); break;
-            default: setResult(static_cast<int>(v)); break;
+            case MFnNumericData::kDouble:
+                setResult(v);
+                break;
+            default:
+                setResult(static_cast<int>(v));
+                break;
         }
         return MStatus::kSuccess;
     }
@@ -144,19 +152,22 @@ public:
         if (a.objects.size() != 2) return commandError(cmd, "expects a source and a destination plug.");
         PlugRef src, dst;
         std::string error;
-        if (!parsePlug(a.objects[0], src, &error) || !parsePlug(a.objects[1], dst, &error)) return commandError(cmd, error);
+        if (!parsePlug(a.objects[0], src, &error) || !parsePlug(a.objects[1], dst, &error))
+            return commandError(cmd, error);
         const MPlug s(src.node->object(), src.path), d(dst.node->object(), dst.path);
         if (!connect_) {
             const auto it = dst.node->incoming.find(dst.path);
             if (it == dst.node->incoming.end() || it->second.node != src.node || it->second.path != src.path)
-                return commandError(cmd, "No connection from '" + a.objects[0] + "' to '" + a.objects[1] + "' to delete.");
+                return commandError(
+                    cmd, "No connection from '" + a.objects[0] + "' to '" + a.objects[1] + "' to delete.");
             modifier_.disconnect(s, d);
             return modifier_.doIt();
         }
         const auto existing = dst.node->incoming.find(dst.path);
         if (existing != dst.node->incoming.end()) {
             if (existing->second.node == src.node && existing->second.path == src.path)
-                return commandError(cmd, "'" + a.objects[0] + "' is already connected to '" + a.objects[1] + "'.");
+                return commandError(cmd,
+                                    "'" + a.objects[0] + "' is already connected to '" + a.objects[1] + "'.");
             if (!a.has("force"))
                 return commandError(cmd, "'" + a.objects[1] + "' already has an incoming connection from '" +
                                              plugName(*existing->second.node, existing->second.path) + "'.");
@@ -188,8 +199,12 @@ public:
     MStatus doIt(const MArgList& args) override {
         ParsedArgs a;
         if (!parseArgs("listConnections", args,
-                       {{"s", "source", -1}, {"d", "destination", -1}, {"p", "plugs", -1}, {"t", "type", 1},
-                        {"c", "connections", -1}, {"sh", "shapes", -1}},
+                       {{"s", "source", -1},
+                        {"d", "destination", -1},
+                        {"p", "plugs", -1},
+                        {"t", "type", 1},
+                        {"c", "connections", -1},
+                        {"sh", "shapes", -1}},
                        a))
             return MStatus::kInvalidParameter;
         const bool wantSrc = a.flag("source", true), wantDst = a.flag("destination", true);
@@ -218,18 +233,23 @@ public:
                 if (!node) return commandError("listConnections", "No object matches name: " + name);
             }
             for (const auto& c : connectionsOf(*node)) {
-                const bool incoming = c.second.node == node && (filter.empty() || overlaps(c.second.path, filter)) &&
+                const bool incoming = c.second.node == node &&
+                                      (filter.empty() || overlaps(c.second.path, filter)) &&
                                       (filter.empty() || c.second.path.size() >= filter.size());
-                const bool outgoing = c.first.node == node && (filter.empty() || overlaps(c.first.path, filter)) &&
+                const bool outgoing = c.first.node == node &&
+                                      (filter.empty() || overlaps(c.first.path, filter)) &&
                                       (filter.empty() || c.first.path.size() >= filter.size());
                 const PlugRef* mine = nullptr;
                 const PlugRef* other = nullptr;
-                if (incoming && wantSrc) mine = &c.second, other = &c.first;
-                else if (outgoing && wantDst) mine = &c.first, other = &c.second;
+                if (incoming && wantSrc)
+                    mine = &c.second, other = &c.first;
+                else if (outgoing && wantDst)
+                    mine = &c.first, other = &c.second;
                 if (!other) continue;
                 if (!type.empty() && !other->node->type->isA(type)) continue;
                 if (pairs) out.append(MString(plugName(*mine->node, mine->path).c_str()));
-                out.append(MString(plugs ? plugName(*other->node, other->path).c_str() : other->node->name.c_str()));
+                out.append(
+                    MString(plugs ? plugName(*other->node, other->path).c_str() : other->node->name.c_str()));
             }
         }
         setResult(out);

@@ -15,12 +15,18 @@ AttrDef::AttrDef() : serial(nextSerial++) {}
 
 MFn::Type AttrDef::apiType() const {
     switch (kind) {
-        case AttrKind::Numeric: return MFn::kNumericAttribute;
-        case AttrKind::Typed: return MFn::kTypedAttribute;
-        case AttrKind::Enum: return MFn::kEnumAttribute;
-        case AttrKind::Message: return MFn::kMessageAttribute;
-        case AttrKind::Compound: return numericCompound ? MFn::kNumericAttribute : MFn::kCompoundAttribute;
-        case AttrKind::Matrix: return MFn::kMatrixAttribute;
+        case AttrKind::Numeric:
+            return MFn::kNumericAttribute;
+        case AttrKind::Typed:
+            return MFn::kTypedAttribute;
+        case AttrKind::Enum:
+            return MFn::kEnumAttribute;
+        case AttrKind::Message:
+            return MFn::kMessageAttribute;
+        case AttrKind::Compound:
+            return numericCompound ? MFn::kNumericAttribute : MFn::kCompoundAttribute;
+        case AttrKind::Matrix:
+            return MFn::kMatrixAttribute;
     }
     return MFn::kAttribute;
 }
@@ -58,6 +64,8 @@ Value AttrDef::makeElementValue() const {
     return v;
 }
 
-Value AttrDef::makeValue() const { return array ? Value() : makeElementValue(); }
+Value AttrDef::makeValue() const {
+    return array ? Value() : makeElementValue();
+}
 
 }  // namespace vorlanhost

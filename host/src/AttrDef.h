@@ -29,7 +29,8 @@ struct AttrDef : HostObject {
     // A compound made with MFnNumericAttribute (point, colour): read and written as numbers.
     bool numericCompound = false;
 
-    bool readable = true, writable = true, connectable = true, storable = true, keyable = false, hidden = false;
+    bool readable = true, writable = true, connectable = true, storable = true, keyable = false,
+         hidden = false;
     bool array = false, usesArrayDataBuilder = false, cached = true, indexMatters = true, internal = false;
     bool affectsAppearance = false, affectsWorldSpace = false, dynamic = false, channelBox = false;
     MFnAttribute::DisconnectBehavior disconnectBehavior = MFnAttribute::kNothing;

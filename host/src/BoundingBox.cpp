@@ -24,10 +24,12 @@ void MBoundingBox::transformUsing(const MMatrix& m) {
     if (empty_) return;
     const MPoint lo = min_, hi = max_;
     empty_ = true;
-    for (int i = 0; i < 8; ++i) expand(MPoint(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z) * m);
+    for (int i = 0; i < 8; ++i)
+        expand(MPoint(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z) * m);
 }
 bool MBoundingBox::contains(const MPoint& p) const {
-    return !empty_ && p.x >= min_.x && p.x <= max_.x && p.y >= min_.y && p.y <= max_.y && p.z >= min_.z && p.z <= max_.z;
+    return !empty_ && p.x >= min_.x && p.x <= max_.x && p.y >= min_.y && p.y <= max_.y && p.z >= min_.z &&
+           p.z <= max_.z;
 }
 bool MBoundingBox::intersects(const MBoundingBox& b, double tol) const {
     if (empty_ || b.empty_) return false;

@@ -10,10 +10,12 @@ bool ParsedArgs::flag(const std::string& longName, bool absent) const {
     return !(v == "false" || v == "off" || v == "no" || v == "0");
 }
 
-bool parseArgs(const std::string& command, const MArgList& args, const std::vector<FlagSpec>& specs, ParsedArgs& out) {
+bool parseArgs(const std::string& command, const MArgList& args, const std::vector<FlagSpec>& specs,
+               ParsedArgs& out) {
     for (unsigned int i = 0; i < args.length(); ++i) {
         const std::string item = args.asString(i).str();
-        const bool isFlag = !args.isQuoted(i) && item.size() > 1 && item[0] == '-' && !MString(item.c_str()).isDouble();
+        const bool isFlag =
+            !args.isQuoted(i) && item.size() > 1 && item[0] == '-' && !MString(item.c_str()).isDouble();
         if (!isFlag) {
             out.objects.push_back(item);
             continue;

@@ -32,7 +32,8 @@ struct ParsedArgs {
 };
 
 // On an unknown flag or a missing value, shows "<command>: ..." and returns false.
-bool parseArgs(const std::string& command, const MArgList& args, const std::vector<FlagSpec>& specs, ParsedArgs& out);
+bool parseArgs(const std::string& command, const MArgList& args, const std::vector<FlagSpec>& specs,
+               ParsedArgs& out);
 
 // Shows "<command>: <text>" as an error and returns kFailure (or the given code).
 MStatus commandError(const std::string& command, const std::string& text,

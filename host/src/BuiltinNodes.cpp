@@ -41,7 +41,8 @@ MObject tripleAttr(const char* name, const char* brief, double def) {
     MObject kids[3];
     const char* axes = "XYZ";
     for (int i = 0; i < 3; ++i) {
-        kids[i] = n.create(MString(name) + std::string(1, axes[i]).c_str(), MString(brief) + std::string(1, static_cast<char>(axes[i] + 32)).c_str(),
+        kids[i] = n.create(MString(name) + std::string(1, axes[i]).c_str(),
+                           MString(brief) + std::string(1, static_cast<char>(axes[i] + 32)).c_str(),
                            MFnNumericData::kDouble, def);
         n.setKeyable(true);
     }
@@ -59,12 +60,13 @@ MStatus initNode() {
     n.setHidden(true);
     MPxNode::frozen = n.create("frozen", "fzn", MFnNumericData::kBoolean, 0.0);
     n.setHidden(true);
-    MPxNode::isHistoricallyInteresting = n.create("isHistoricallyInteresting", "ihi", MFnNumericData::kChar, 2.0);
+    MPxNode::isHistoricallyInteresting =
+        n.create("isHistoricallyInteresting", "ihi", MFnNumericData::kChar, 2.0);
     n.setHidden(true);
     MPxNode::state = n.create("nodeState", "nds", MFnNumericData::kShort, 0.0);
     n.setHidden(true);
-    for (MObject* a : {&MPxNode::message, &MPxNode::caching, &MPxNode::frozen, &MPxNode::isHistoricallyInteresting,
-                       &MPxNode::state})
+    for (MObject* a : {&MPxNode::message, &MPxNode::caching, &MPxNode::frozen,
+                       &MPxNode::isHistoricallyInteresting, &MPxNode::state})
         MPxNode::addAttribute(*a);
     return MStatus::kSuccess;
 }
@@ -78,7 +80,8 @@ public:
         MDagPath::getAllPathsTo(thisMObject(), paths);
         MArrayDataHandle out = block.outputArrayValue(A::worldMatrix);
         MArrayDataBuilder builder = out.builder();
-        for (unsigned int i = 0; i < paths.length(); ++i) builder.addElement(i).setMMatrix(paths[i].inclusiveMatrix());
+        for (unsigned int i = 0; i < paths.length(); ++i)
+            builder.addElement(i).setMMatrix(paths[i].inclusiveMatrix());
         out.setAllClean();
         return MStatus::kSuccess;
     }
@@ -134,7 +137,9 @@ MStatus initTransform() {
     return MStatus::kSuccess;
 }
 
-MStatus initShape() { return MStatus::kSuccess; }
+MStatus initShape() {
+    return MStatus::kSuccess;
+}
 
 class MeshShape : public DagNodeBase {
 public:
@@ -236,12 +241,14 @@ MMatrix pathMatrix(const std::vector<Node*>& path, bool includeLast) {
 
 void registerBuiltinTypes(Host& host) {
     add(host, {"node", 0, MPxNode::kDependNode, MFn::kDependencyNode, "", "", "", nullptr, initNode});
-    add(host, {"dagNode", 0, MPxNode::kDependNode, MFn::kDagNode, "node", "", "", nullptr, initDagNode, true});
+    add(host,
+        {"dagNode", 0, MPxNode::kDependNode, MFn::kDagNode, "node", "", "", nullptr, initDagNode, true});
     add(host, {"transform", 0x5846524d, MPxNode::kTransformNode, MFn::kTransform, "dagNode", "", "",
                TransformNode::creator, initTransform, true});
-    add(host, {"shape", 0, MPxNode::kSurfaceShape, MFn::kShape, "dagNode", "", "", nullptr, initShape, true, true});
-    add(host, {"mesh", 0x444d5348, MPxNode::kSurfaceShape, MFn::kMesh, "shape", "", "", MeshShape::creator, initMesh,
-               true, true});
+    add(host,
+        {"shape", 0, MPxNode::kSurfaceShape, MFn::kShape, "dagNode", "", "", nullptr, initShape, true, true});
+    add(host, {"mesh", 0x444d5348, MPxNode::kSurfaceShape, MFn::kMesh, "shape", "", "", MeshShape::creator,
+               initMesh, true, true});
     add(host, {"objectSet", 0x4f424a53, MPxNode::kObjectSet, MFn::kSet, "node", "", "", SetNode::creator,
                initObjectSet});
     add(host, {"shadingEngine", 0x53484144, MPxNode::kObjectSet, MFn::kShadingEngine, "objectSet", "", "",

@@ -27,7 +27,8 @@ struct BuiltinAttrs {
     static MObject visibility, intermediateObject, worldMatrix, instObjGroups, objectGroups;
     static MObject translate, rotate, scale, matrix;
     static MObject inMesh, outMesh, worldMesh;
-    static MObject castsShadows, receiveShadows, primaryVisibility, visibleInReflections, visibleInRefractions;
+    static MObject castsShadows, receiveShadows, primaryVisibility, visibleInReflections,
+        visibleInRefractions;
     static MObject dagSetMembers;
 };
 

@@ -23,7 +23,8 @@ MStatus executeText(const std::string& text, const ExecuteOptions& options, Comm
             return MStatus::kNotFound;
         }
         MArgList args;
-        for (size_t i = 1; i < s.words.size(); ++i) args.append(MString(s.words[i].text.c_str()), s.words[i].quoted);
+        for (size_t i = 1; i < s.words.size(); ++i)
+            args.append(MString(s.words[i].text.c_str()), s.words[i].quoted);
         std::unique_ptr<MPxCommand> command(static_cast<MPxCommand*>(def->second.creator()));
         if (!command) return MStatus::kFailure;
         command->hostSetup(MString(name.c_str()), MString(s.text.c_str()), def->second.syntax);

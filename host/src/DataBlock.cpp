@@ -24,7 +24,8 @@ using vorlanhost::Value;
 MDGContext MDGContext::fsNormal;
 
 MDGContext::MDGContext() = default;
-MDGContext::MDGContext(const MTime& when) : state_(std::make_shared<vorlanhost::DataBlockState>()), time_(when) {
+MDGContext::MDGContext(const MTime& when)
+    : state_(std::make_shared<vorlanhost::DataBlockState>()), time_(when) {
     state_->time = when;
 }
 MDGContext::MDGContext(std::shared_ptr<vorlanhost::DataBlockState> state) : state_(std::move(state)) {
@@ -42,7 +43,9 @@ MStatus MDGContext::getTime(MTime& out) const {
     out = time_;
     return MStatus::kSuccess;
 }
-const MDGContext MDGContext::current() { return vorlanhost::Host::get().currentContext; }
+const MDGContext MDGContext::current() {
+    return vorlanhost::Host::get().currentContext;
+}
 const MDGContext MDGContext::makeCurrent(MStatus* st) const {
     vorlanhost::Host& host = vorlanhost::Host::get();
     const MDGContext previous = host.currentContext;
@@ -55,7 +58,12 @@ const MDGContext MDGContext::makeCurrent(MStatus* st) const {
 
 MDataHandle::MDataHandle(Node* node, std::shared_ptr<vorlanhost::DataBlockState> ctx, Value* value,
                          const AttrDef* attr, std::vector<PlugStep> path, std::shared_ptr<Value> owned)
-    : node_(node), ctx_(std::move(ctx)), value_(value), attr_(attr), path_(std::move(path)), owned_(std::move(owned)) {}
+    : node_(node),
+      ctx_(std::move(ctx)),
+      value_(value),
+      attr_(attr),
+      path_(std::move(path)),
+      owned_(std::move(owned)) {}
 
 namespace {
 // Reads through an invalid handle land here instead of crashing, as the host's do.
@@ -75,17 +83,39 @@ vorlanhost::MatrixData& matrixData(Value& v) {
 
 #define HVAL (value_ ? *value_ : sink())
 
-double& MDataHandle::asDouble() const { return HVAL.num.d[0]; }
-int& MDataHandle::asInt() const { return HVAL.num.i[0]; }
-short& MDataHandle::asShort() const { return HVAL.num.s[0]; }
-float& MDataHandle::asFloat() const { return HVAL.num.f[0]; }
-bool& MDataHandle::asBool() const { return HVAL.num.b; }
-char& MDataHandle::asChar() const { return HVAL.num.c; }
-MInt64& MDataHandle::asInt64() const { return HVAL.num.l; }
-MString& MDataHandle::asString() const { return HVAL.str; }
-MMatrix& MDataHandle::asMatrix() const { return matrixData(HVAL).value; }
-float3& MDataHandle::asFloat3() const { return *reinterpret_cast<float3*>(HVAL.num.f); }
-double3& MDataHandle::asDouble3() const { return *reinterpret_cast<double3*>(HVAL.num.d); }
+double& MDataHandle::asDouble() const {
+    return HVAL.num.d[0];
+}
+int& MDataHandle::asInt() const {
+    return HVAL.num.i[0];
+}
+short& MDataHandle::asShort() const {
+    return HVAL.num.s[0];
+}
+float& MDataHandle::asFloat() const {
+    return HVAL.num.f[0];
+}
+bool& MDataHandle::asBool() const {
+    return HVAL.num.b;
+}
+char& MDataHandle::asChar() const {
+    return HVAL.num.c;
+}
+MInt64& MDataHandle::asInt64() const {
+    return HVAL.num.l;
+}
+MString& MDataHandle::asString() const {
+    return HVAL.str;
+}
+MMatrix& MDataHandle::asMatrix() const {
+    return matrixData(HVAL).value;
+}
+float3& MDataHandle::asFloat3() const {
+    return *reinterpret_cast<float3*>(HVAL.num.f);
+}
+double3& MDataHandle::asDouble3() const {
+    return *reinterpret_cast<double3*>(HVAL.num.d);
+}
 MVector MDataHandle::asVector() const {
     if (attr_ && attr_->numericCompound && value_ && value_->children.size() >= 3) {
         MVector r;
@@ -95,7 +125,9 @@ MVector MDataHandle::asVector() const {
     }
     return MVector(HVAL.num.d[0], HVAL.num.d[1], HVAL.num.d[2]);
 }
-MFloatVector MDataHandle::asFloatVector() const { return MFloatVector(HVAL.num.f[0], HVAL.num.f[1], HVAL.num.f[2]); }
+MFloatVector MDataHandle::asFloatVector() const {
+    return MFloatVector(HVAL.num.f[0], HVAL.num.f[1], HVAL.num.f[2]);
+}
 double MDataHandle::asGenericDouble() const {
     if (!attr_ || !value_ || attr_->components() == 0) return 0.0;
     return vorlanhost::numberOf(attr_->numericType, *value_, 0);
@@ -134,26 +166,50 @@ MFnData::Type MDataHandle::type() const {
     if (!attr_) return MFnData::kInvalid;
     switch (attr_->kind) {
         case AttrKind::Numeric:
-        case AttrKind::Enum: return MFnData::kNumeric;
-        case AttrKind::Typed: return attr_->dataType;
-        case AttrKind::Matrix: return MFnData::kMatrix;
-        default: return MFnData::kInvalid;
+        case AttrKind::Enum:
+            return MFnData::kNumeric;
+        case AttrKind::Typed:
+            return attr_->dataType;
+        case AttrKind::Matrix:
+            return MFnData::kMatrix;
+        default:
+            return MFnData::kInvalid;
     }
 }
 MFnNumericData::Type MDataHandle::numericType() const {
     return attr_ && attr_->components() > 0 ? attr_->numericType : MFnNumericData::kInvalid;
 }
-bool MDataHandle::isNumeric() const { return attr_ && attr_->components() > 0; }
+bool MDataHandle::isNumeric() const {
+    return attr_ && attr_->components() > 0;
+}
 
-void MDataHandle::setDouble(double x) { HVAL.num.d[0] = x; }
-void MDataHandle::setInt(int x) { HVAL.num.i[0] = x; }
-void MDataHandle::setShort(short x) { HVAL.num.s[0] = x; }
-void MDataHandle::setFloat(float x) { HVAL.num.f[0] = x; }
-void MDataHandle::setBool(bool x) { HVAL.num.b = x; }
-void MDataHandle::setChar(char x) { HVAL.num.c = x; }
-void MDataHandle::setInt64(MInt64 x) { HVAL.num.l = x; }
-void MDataHandle::setString(const MString& s) { HVAL.str = s; }
-void MDataHandle::setMMatrix(const MMatrix& m) { matrixData(HVAL).value = m; }
+void MDataHandle::setDouble(double x) {
+    HVAL.num.d[0] = x;
+}
+void MDataHandle::setInt(int x) {
+    HVAL.num.i[0] = x;
+}
+void MDataHandle::setShort(short x) {
+    HVAL.num.s[0] = x;
+}
+void MDataHandle::setFloat(float x) {
+    HVAL.num.f[0] = x;
+}
+void MDataHandle::setBool(bool x) {
+    HVAL.num.b = x;
+}
+void MDataHandle::setChar(char x) {
+    HVAL.num.c = x;
+}
+void MDataHandle::setInt64(MInt64 x) {
+    HVAL.num.l = x;
+}
+void MDataHandle::setString(const MString& s) {
+    HVAL.str = s;
+}
+void MDataHandle::setMMatrix(const MMatrix& m) {
+    matrixData(HVAL).value = m;
+}
 void MDataHandle::set3Double(double a, double b, double c) {
     HVAL.num.d[0] = a, HVAL.num.d[1] = b, HVAL.num.d[2] = c;
 }
@@ -236,10 +292,18 @@ MDataHandle MArrayDataHandle::current(MStatus* st) const {
     std::advance(it, position_);
     return array_.elementHandle(it->first, &it->second, st);
 }
-MDataHandle MArrayDataHandle::inputValue(MStatus* st) { return current(st); }
-MDataHandle MArrayDataHandle::outputValue(MStatus* st) { return current(st); }
-MArrayDataHandle MArrayDataHandle::inputArrayValue(MStatus* st) { return MArrayDataHandle(current(st), st); }
-MArrayDataHandle MArrayDataHandle::outputArrayValue(MStatus* st) { return MArrayDataHandle(current(st), st); }
+MDataHandle MArrayDataHandle::inputValue(MStatus* st) {
+    return current(st);
+}
+MDataHandle MArrayDataHandle::outputValue(MStatus* st) {
+    return current(st);
+}
+MArrayDataHandle MArrayDataHandle::inputArrayValue(MStatus* st) {
+    return MArrayDataHandle(current(st), st);
+}
+MArrayDataHandle MArrayDataHandle::outputArrayValue(MStatus* st) {
+    return MArrayDataHandle(current(st), st);
+}
 unsigned int MArrayDataHandle::elementCount(MStatus* st) {
     VORLANHOST_SET_STATUS(st, array_.value() ? MStatus::kSuccess : MStatus::kInvalidParameter);
     return array_.value() ? static_cast<unsigned int>(array_.value()->elements.size()) : 0;
@@ -259,7 +323,9 @@ MArrayDataBuilder MArrayDataHandle::builder(MStatus* st) {
     VORLANHOST_SET_STATUS(st, array_.value() ? MStatus::kSuccess : MStatus::kInvalidParameter);
     return MArrayDataBuilder(array_);
 }
-MStatus MArrayDataHandle::set(MArrayDataBuilder&) { return MStatus::kSuccess; }
+MStatus MArrayDataHandle::set(MArrayDataBuilder&) {
+    return MStatus::kSuccess;
+}
 MStatus MArrayDataHandle::setAllClean() {
     array_.setClean();
     return MStatus::kSuccess;
@@ -302,7 +368,9 @@ unsigned int MArrayDataBuilder::elementCount(MStatus* st) const {
     VORLANHOST_SET_STATUS(st, array_.value() ? MStatus::kSuccess : MStatus::kInvalidParameter);
     return array_.value() ? static_cast<unsigned int>(array_.value()->elements.size()) : 0;
 }
-MStatus MArrayDataBuilder::growArray(unsigned int) { return MStatus::kSuccess; }
+MStatus MArrayDataBuilder::growArray(unsigned int) {
+    return MStatus::kSuccess;
+}
 
 // --- data block -----------------------------------------------------------------------------------
 
@@ -312,8 +380,9 @@ MDataHandle MDataBlock::handle(const MPlug& plug, bool evaluate, MStatus* st) {
         return MDataHandle();
     }
     const auto& ctx = context_.state();
-    Value* v = evaluate ? vorlanhost::evaluate(*node_, plug.path(), ctx)
-                        : vorlanhost::locate(*node_, vorlanhost::storeFor(*node_, ctx.get()), plug.path(), true);
+    Value* v = evaluate
+                   ? vorlanhost::evaluate(*node_, plug.path(), ctx)
+                   : vorlanhost::locate(*node_, vorlanhost::storeFor(*node_, ctx.get()), plug.path(), true);
     std::shared_ptr<Value> owned;
     if (!v) {
         owned = std::make_shared<Value>(vorlanhost::defaultFor(plug.path()));
@@ -326,11 +395,15 @@ MDataHandle MDataBlock::handle(const MPlug& plug, bool evaluate, MStatus* st) {
 MDataHandle MDataBlock::inputValue(const MObject& attribute, MStatus* st) {
     return handle(MPlug(node_ ? node_->object() : MObject(), attribute), true, st);
 }
-MDataHandle MDataBlock::inputValue(const MPlug& plug, MStatus* st) { return handle(plug, true, st); }
+MDataHandle MDataBlock::inputValue(const MPlug& plug, MStatus* st) {
+    return handle(plug, true, st);
+}
 MDataHandle MDataBlock::outputValue(const MObject& attribute, MStatus* st) {
     return handle(MPlug(node_ ? node_->object() : MObject(), attribute), false, st);
 }
-MDataHandle MDataBlock::outputValue(const MPlug& plug, MStatus* st) { return handle(plug, false, st); }
+MDataHandle MDataBlock::outputValue(const MPlug& plug, MStatus* st) {
+    return handle(plug, false, st);
+}
 MArrayDataHandle MDataBlock::inputArrayValue(const MObject& attribute, MStatus* st) {
     return MArrayDataHandle(inputValue(attribute, st), st);
 }

@@ -52,7 +52,8 @@ Value* locate(Node& node, Store& store, const PlugPath& path, bool create) {
             auto e = v->elements.find(static_cast<unsigned int>(step.index));
             if (e == v->elements.end()) {
                 if (!create) return nullptr;
-                e = v->elements.emplace(static_cast<unsigned int>(step.index), step.attr->makeElementValue()).first;
+                e = v->elements.emplace(static_cast<unsigned int>(step.index), step.attr->makeElementValue())
+                        .first;
             }
             v = &e->second;
         } else if (step.attr->array && i + 1 < path.size()) {
@@ -103,7 +104,8 @@ void copyConnected(const AttrDef* dstAttr, Value& dst, const AttrDef* srcAttr, c
     const bool srcNum = srcAttr->components() > 0, dstNum = dstAttr->components() > 0;
     if (srcNum && dstNum && srcAttr->numericType != dstAttr->numericType) {
         const int n = std::min(srcAttr->components(), dstAttr->components());
-        for (int c = 0; c < n; ++c) setNumberOf(dstAttr->numericType, dst, c, numberOf(srcAttr->numericType, src, c));
+        for (int c = 0; c < n; ++c)
+            setNumberOf(dstAttr->numericType, dst, c, numberOf(srcAttr->numericType, src, c));
         return;
     }
     dst = src;
@@ -135,8 +137,10 @@ Value* evaluate(Node& node, const PlugPath& path, const std::shared_ptr<DataBloc
         return ctx ? ctx->evaluated.count({&node, p}) == 0 : isDirty(node, p);
     };
     auto done = [&](const PlugPath& p) {
-        if (ctx) ctx->evaluated.insert({&node, p});
-        else markClean(node, p);
+        if (ctx)
+            ctx->evaluated.insert({&node, p});
+        else
+            markClean(node, p);
     };
 
     const auto in = node.incoming.find(path);
@@ -155,7 +159,8 @@ Value* evaluate(Node& node, const PlugPath& path, const std::shared_ptr<DataBloc
     // Connected children or elements below this plug are pulled first.
     std::vector<PlugPath> below;
     for (const auto& kv : node.incoming)
-        if (kv.first.size() >= path.size() && kv.first != path && overlaps(kv.first, path)) below.push_back(kv.first);
+        if (kv.first.size() >= path.size() && kv.first != path && overlaps(kv.first, path))
+            below.push_back(kv.first);
     for (const PlugPath& p : below) evaluate(node, p, ctx);
 
     if (node.user && isComputed(node, path) && needs(path)) {
@@ -175,7 +180,9 @@ void writeValue(Node& node, const PlugPath& path, const Value& value) {
     propagateDirty(node, path);
 }
 
-void valueChanged(Node& node, const PlugPath& path) { propagateDirty(node, path); }
+void valueChanged(Node& node, const PlugPath& path) {
+    propagateDirty(node, path);
+}
 
 bool isDirty(const Node& node, const PlugPath& path) {
     for (const PlugPath& k : node.dirty)
@@ -205,7 +212,8 @@ void markClean(Node& node, const PlugPath& path) {
             if (const Value* arr = locate(node, node.values, prefix, false))
                 for (const auto& e : arr->elements) indices.insert(static_cast<int>(e.first));
             for (const auto& kv : node.outgoing)
-                if (kv.first.size() > wildcard && overlaps(kv.first, prefix)) indices.insert(kv.first[wildcard].index);
+                if (kv.first.size() > wildcard && overlaps(kv.first, prefix))
+                    indices.insert(kv.first[wildcard].index);
             for (int idx : indices) {
                 if (idx < 0 || idx == path[wildcard].index) continue;
                 PlugPath keep = k;
@@ -260,7 +268,8 @@ void propagate(Node& node, const PlugPath& path, std::set<std::pair<Node*, PlugP
 
     if (node.type->dag && leaf->longName == "worldMatrix")
         for (Node* child : node.children)
-            if (const AttrDef* wm = child->findAttr("worldMatrix")) dirtyAndPropagate(*child, pathOf(wm), visited);
+            if (const AttrDef* wm = child->findAttr("worldMatrix"))
+                dirtyAndPropagate(*child, pathOf(wm), visited);
 }
 
 }  // namespace

@@ -14,9 +14,13 @@
 using vorlanhost::AttrDef;
 using vorlanhost::AttrKind;
 
-#define ATTR_CTORS(Cls)                                                                              \
-    Cls::Cls(MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }                     \
-    Cls::Cls(const MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
+#define ATTR_CTORS(Cls)                       \
+    Cls::Cls(MObject& o, MStatus* rs) {       \
+        VORLANHOST_SET_STATUS(rs, attach(o)); \
+    }                                         \
+    Cls::Cls(const MObject& o, MStatus* rs) { \
+        VORLANHOST_SET_STATUS(rs, attach(o)); \
+    }
 
 ATTR_CTORS(MFnAttribute)
 ATTR_CTORS(MFnNumericAttribute)
@@ -26,8 +30,12 @@ ATTR_CTORS(MFnMessageAttribute)
 ATTR_CTORS(MFnMatrixAttribute)
 ATTR_CTORS(MFnCompoundAttribute)
 
-bool MFnAttribute::compatible(const MObject& o) const { return o.hasFn(type()); }
-AttrDef* MFnAttribute::def() const { return vorlanhost::as<AttrDef>(object_); }
+bool MFnAttribute::compatible(const MObject& o) const {
+    return o.hasFn(type());
+}
+AttrDef* MFnAttribute::def() const {
+    return vorlanhost::as<AttrDef>(object_);
+}
 
 MObject MFnAttribute::make(const MString& fullName, const MString& briefName, int kind, MStatus* rs) {
     if (fullName.length() == 0) {
@@ -44,12 +52,12 @@ MObject MFnAttribute::make(const MString& fullName, const MString& briefName, in
     return object_;
 }
 
-#define FLAG_SETTER(Method, field)             \
-    MStatus MFnAttribute::Method(bool on) {    \
-        AttrDef* a = def();                    \
-        if (!a) return MStatus::kFailure;      \
-        a->field = on;                         \
-        return MStatus::kSuccess;              \
+#define FLAG_SETTER(Method, field)          \
+    MStatus MFnAttribute::Method(bool on) { \
+        AttrDef* a = def();                 \
+        if (!a) return MStatus::kFailure;   \
+        a->field = on;                      \
+        return MStatus::kSuccess;           \
     }
 FLAG_SETTER(setReadable, readable)
 FLAG_SETTER(setWritable, writable)
@@ -80,11 +88,11 @@ MStatus MFnAttribute::setDisconnectBehavior(DisconnectBehavior b) {
     return MStatus::kSuccess;
 }
 
-#define FLAG_GETTER(Method, field)                                           \
-    bool MFnAttribute::Method(MStatus* rs) const {                           \
-        AttrDef* a = def();                                                  \
+#define FLAG_GETTER(Method, field)                                            \
+    bool MFnAttribute::Method(MStatus* rs) const {                            \
+        AttrDef* a = def();                                                   \
         VORLANHOST_SET_STATUS(rs, a ? MStatus::kSuccess : MStatus::kFailure); \
-        return a && a->field;                                                \
+        return a && a->field;                                                 \
     }
 FLAG_GETTER(isReadable, readable)
 FLAG_GETTER(isWritable, writable)
@@ -123,8 +131,8 @@ MObject MFnAttribute::parent(MStatus* rs) const {
 
 // --- numeric ----------------------------------------------------------------------------------
 
-MObject MFnNumericAttribute::create(const MString& fullName, const MString& briefName, MFnNumericData::Type unitType,
-                                    double defaultValue, MStatus* rs) {
+MObject MFnNumericAttribute::create(const MString& fullName, const MString& briefName,
+                                    MFnNumericData::Type unitType, double defaultValue, MStatus* rs) {
     if (unitType <= MFnNumericData::kInvalid || unitType >= MFnNumericData::kLast) {
         VORLANHOST_SET_STATUS(rs, MStatus::kInvalidParameter);
         return MObject();
@@ -132,7 +140,8 @@ MObject MFnNumericAttribute::create(const MString& fullName, const MString& brie
     MObject o = make(fullName, briefName, static_cast<int>(AttrKind::Numeric), rs);
     if (AttrDef* a = def()) {
         a->numericType = unitType;
-        for (int c = 0; c < a->components(); ++c) vorlanhost::setNumberOf(unitType, a->defaultValue, c, defaultValue);
+        for (int c = 0; c < a->components(); ++c)
+            vorlanhost::setNumberOf(unitType, a->defaultValue, c, defaultValue);
         a->keyable = false;
     }
     return o;
@@ -208,7 +217,9 @@ MStatus MFnNumericAttribute::setLimit(int which, const double* v, int n) {
             (which == 0 ? a->children[i]->min : a->children[i]->max)[0] = v[i];
     return MStatus::kSuccess;
 }
-MStatus MFnNumericAttribute::setMin(double a) { return setLimit(0, &a, 1); }
+MStatus MFnNumericAttribute::setMin(double a) {
+    return setLimit(0, &a, 1);
+}
 MStatus MFnNumericAttribute::setMin(double a, double b) {
     const double v[] = {a, b};
     return setLimit(0, v, 2);
@@ -217,7 +228,9 @@ MStatus MFnNumericAttribute::setMin(double a, double b, double c) {
     const double v[] = {a, b, c};
     return setLimit(0, v, 3);
 }
-MStatus MFnNumericAttribute::setMax(double a) { return setLimit(1, &a, 1); }
+MStatus MFnNumericAttribute::setMax(double a) {
+    return setLimit(1, &a, 1);
+}
 MStatus MFnNumericAttribute::setMax(double a, double b) {
     const double v[] = {a, b};
     return setLimit(1, v, 2);
@@ -276,28 +289,61 @@ MStatus MFnNumericAttribute::setDefaults(const double* v, int n) {
     if (!a) return MStatus::kFailure;
     if (a->numericCompound) {
         if (n != static_cast<int>(a->children.size())) return MStatus::kInvalidParameter;
-        for (int i = 0; i < n; ++i) vorlanhost::setNumberOf(a->children[i]->numericType, a->children[i]->defaultValue, 0, v[i]);
+        for (int i = 0; i < n; ++i)
+            vorlanhost::setNumberOf(a->children[i]->numericType, a->children[i]->defaultValue, 0, v[i]);
         return MStatus::kSuccess;
     }
     if (n != a->components()) return MStatus::kInvalidParameter;
     for (int i = 0; i < n; ++i) vorlanhost::setNumberOf(a->numericType, a->defaultValue, i, v[i]);
     return MStatus::kSuccess;
 }
-MStatus MFnNumericAttribute::setDefault(bool b) { const double v = b; return setDefaults(&v, 1); }
-MStatus MFnNumericAttribute::setDefault(int i) { const double v = i; return setDefaults(&v, 1); }
-MStatus MFnNumericAttribute::setDefault(float f) { const double v = f; return setDefaults(&v, 1); }
-MStatus MFnNumericAttribute::setDefault(double d) { return setDefaults(&d, 1); }
-MStatus MFnNumericAttribute::setDefault(MInt64 i) { const double v = static_cast<double>(i); return setDefaults(&v, 1); }
-MStatus MFnNumericAttribute::setDefault(char c) { const double v = c; return setDefaults(&v, 1); }
-MStatus MFnNumericAttribute::setDefault(int a, int b) { const double v[] = {double(a), double(b)}; return setDefaults(v, 2); }
+MStatus MFnNumericAttribute::setDefault(bool b) {
+    const double v = b;
+    return setDefaults(&v, 1);
+}
+MStatus MFnNumericAttribute::setDefault(int i) {
+    const double v = i;
+    return setDefaults(&v, 1);
+}
+MStatus MFnNumericAttribute::setDefault(float f) {
+    const double v = f;
+    return setDefaults(&v, 1);
+}
+MStatus MFnNumericAttribute::setDefault(double d) {
+    return setDefaults(&d, 1);
+}
+MStatus MFnNumericAttribute::setDefault(MInt64 i) {
+    const double v = static_cast<double>(i);
+    return setDefaults(&v, 1);
+}
+MStatus MFnNumericAttribute::setDefault(char c) {
+    const double v = c;
+    return setDefaults(&v, 1);
+}
+MStatus MFnNumericAttribute::setDefault(int a, int b) {
+    const double v[] = {double(a), double(b)};
+    return setDefaults(v, 2);
+}
 MStatus MFnNumericAttribute::setDefault(int a, int b, int c) {
     const double v[] = {double(a), double(b), double(c)};
     return setDefaults(v, 3);
 }
-MStatus MFnNumericAttribute::setDefault(float a, float b) { const double v[] = {a, b}; return setDefaults(v, 2); }
-MStatus MFnNumericAttribute::setDefault(float a, float b, float c) { const double v[] = {a, b, c}; return setDefaults(v, 3); }
-MStatus MFnNumericAttribute::setDefault(double a, double b) { const double v[] = {a, b}; return setDefaults(v, 2); }
-MStatus MFnNumericAttribute::setDefault(double a, double b, double c) { const double v[] = {a, b, c}; return setDefaults(v, 3); }
+MStatus MFnNumericAttribute::setDefault(float a, float b) {
+    const double v[] = {a, b};
+    return setDefaults(v, 2);
+}
+MStatus MFnNumericAttribute::setDefault(float a, float b, float c) {
+    const double v[] = {a, b, c};
+    return setDefaults(v, 3);
+}
+MStatus MFnNumericAttribute::setDefault(double a, double b) {
+    const double v[] = {a, b};
+    return setDefaults(v, 2);
+}
+MStatus MFnNumericAttribute::setDefault(double a, double b, double c) {
+    const double v[] = {a, b, c};
+    return setDefaults(v, 3);
+}
 MStatus MFnNumericAttribute::setDefault(double a, double b, double c, double d) {
     const double v[] = {a, b, c, d};
     return setDefaults(v, 4);
@@ -353,7 +399,8 @@ MFnData::Type MFnTypedAttribute::attrType(MStatus* rs) const {
 
 // --- enum ---------------------------------------------------------------------------------------
 
-MObject MFnEnumAttribute::create(const MString& fullName, const MString& briefName, short defaultValue, MStatus* rs) {
+MObject MFnEnumAttribute::create(const MString& fullName, const MString& briefName, short defaultValue,
+                                 MStatus* rs) {
     MObject o = make(fullName, briefName, static_cast<int>(AttrKind::Enum), rs);
     if (AttrDef* a = def()) {
         a->numericType = MFnNumericData::kShort;

@@ -110,12 +110,16 @@ MMatrix MDagPath::inclusiveMatrix(MStatus* rs) const {
     VORLANHOST_SET_STATUS(rs, MStatus::kSuccess);
     return vorlanhost::pathMatrix(rawPath(*this), true);
 }
-MMatrix MDagPath::inclusiveMatrixInverse(MStatus* rs) const { return inclusiveMatrix(rs).inverse(); }
+MMatrix MDagPath::inclusiveMatrixInverse(MStatus* rs) const {
+    return inclusiveMatrix(rs).inverse();
+}
 MMatrix MDagPath::exclusiveMatrix(MStatus* rs) const {
     VORLANHOST_SET_STATUS(rs, MStatus::kSuccess);
     return vorlanhost::pathMatrix(rawPath(*this), false);
 }
-MMatrix MDagPath::exclusiveMatrixInverse(MStatus* rs) const { return exclusiveMatrix(rs).inverse(); }
+MMatrix MDagPath::exclusiveMatrixInverse(MStatus* rs) const {
+    return exclusiveMatrix(rs).inverse();
+}
 bool MDagPath::isInstanced(MStatus* rs) const {
     VORLANHOST_SET_STATUS(rs, nodes_.empty() ? MStatus::kInvalidParameter : MStatus::kSuccess);
     return !nodes_.empty() && vorlanhost::dagPaths(*vorlanhost::as<Node>(nodes_.back())).size() > 1;
@@ -135,8 +139,12 @@ unsigned int MDagPath::instanceNumber(MStatus* rs) const {
     VORLANHOST_SET_STATUS(rs, MStatus::kInvalidParameter);
     return 0;
 }
-bool MDagPath::hasFn(MFn::Type type, MStatus* rs) const { return node(rs).hasFn(type); }
-MFn::Type MDagPath::apiType(MStatus* rs) const { return node(rs).apiType(); }
+bool MDagPath::hasFn(MFn::Type type, MStatus* rs) const {
+    return node(rs).hasFn(type);
+}
+MFn::Type MDagPath::apiType(MStatus* rs) const {
+    return node(rs).apiType();
+}
 unsigned int MDagPath::length(MStatus* rs) const {
     VORLANHOST_SET_STATUS(rs, MStatus::kSuccess);
     return nodes_.empty() ? 0 : static_cast<unsigned int>(nodes_.size() - 1);
@@ -152,7 +160,8 @@ bool MDagPath::isValid(MStatus* rs) const {
 }
 unsigned int MDagPath::childCount(MStatus* rs) const {
     VORLANHOST_SET_STATUS(rs, nodes_.empty() ? MStatus::kInvalidParameter : MStatus::kSuccess);
-    return nodes_.empty() ? 0 : static_cast<unsigned int>(vorlanhost::as<Node>(nodes_.back())->children.size());
+    return nodes_.empty() ? 0
+                          : static_cast<unsigned int>(vorlanhost::as<Node>(nodes_.back())->children.size());
 }
 MObject MDagPath::child(unsigned int i, MStatus* rs) const {
     Node* last = nodes_.empty() ? nullptr : vorlanhost::as<Node>(nodes_.back());
@@ -184,9 +193,15 @@ MStatus MDagPath::getAllPathsTo(const MObject& node, MDagPathArray& paths) {
 
 // --- MFnDagNode -----------------------------------------------------------------------------------
 
-MFnDagNode::MFnDagNode(MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
-MFnDagNode::MFnDagNode(const MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
-MFnDagNode::MFnDagNode(const MDagPath& path, MStatus* rs) { VORLANHOST_SET_STATUS(rs, setObject(path)); }
+MFnDagNode::MFnDagNode(MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
+MFnDagNode::MFnDagNode(const MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
+MFnDagNode::MFnDagNode(const MDagPath& path, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, setObject(path));
+}
 MStatus MFnDagNode::setObject(const MDagPath& path) {
     const MStatus st = attach(path.node());
     path_ = st ? path : MDagPath();
@@ -197,7 +212,9 @@ bool MFnDagNode::compatible(const MObject& o) const {
     return n && n->type->dag;
 }
 
-MObject MFnDagNode::create(const MString& type, MObject& parent, MStatus* rs) { return create(type, MString(), parent, rs); }
+MObject MFnDagNode::create(const MString& type, MObject& parent, MStatus* rs) {
+    return create(type, MString(), parent, rs);
+}
 MObject MFnDagNode::create(const MString& type, const MString& name, MObject& parent, MStatus* rs) {
     Node* p = vorlanhost::as<Node>(parent);
     if (!parent.isNull() && (!p || !p->type->dag)) {
@@ -218,7 +235,9 @@ MObject MFnDagNode::create(const MString& type, const MString& name, MObject& pa
     path_ = MDagPath();
     return created.front()->object();
 }
-MObject MFnDagNode::create(const MTypeId& id, MObject& parent, MStatus* rs) { return create(id, MString(), parent, rs); }
+MObject MFnDagNode::create(const MTypeId& id, MObject& parent, MStatus* rs) {
+    return create(id, MString(), parent, rs);
+}
 MObject MFnDagNode::create(const MTypeId& id, const MString& name, MObject& parent, MStatus* rs) {
     auto t = vorlanhost::Host::get().findType(id.id());
     if (!t) {
@@ -287,8 +306,12 @@ MStatus MFnDagNode::setIntermediateObject(bool on) {
     if (!n) return MStatus::kInvalidParameter;
     return MPlug(object_, vorlanhost::BuiltinAttrs::intermediateObject).setBool(on);
 }
-MString MFnDagNode::fullPathName(MStatus* rs) const { return dagPath(rs).fullPathName(); }
-MString MFnDagNode::partialPathName(MStatus* rs) const { return dagPath(rs).partialPathName(); }
+MString MFnDagNode::fullPathName(MStatus* rs) const {
+    return dagPath(rs).fullPathName();
+}
+MString MFnDagNode::partialPathName(MStatus* rs) const {
+    return dagPath(rs).partialPathName();
+}
 MStatus MFnDagNode::getPath(MDagPath& path) const {
     MStatus st;
     path = dagPath(&st);
@@ -301,7 +324,9 @@ MDagPath MFnDagNode::dagPath(MStatus* rs) const {
     }
     return MDagPath::getAPathTo(object_, rs);
 }
-MStatus MFnDagNode::getAllPaths(MDagPathArray& paths) const { return MDagPath::getAllPathsTo(object_, paths); }
+MStatus MFnDagNode::getAllPaths(MDagPathArray& paths) const {
+    return MDagPath::getAllPathsTo(object_, paths);
+}
 bool MFnDagNode::isInstanced(bool indirect, MStatus* rs) const {
     Node* n = nodePtr();
     VORLANHOST_SET_STATUS(rs, n ? MStatus::kSuccess : MStatus::kInvalidParameter);

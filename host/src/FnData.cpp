@@ -15,9 +15,15 @@ std::vector<int> vorlanhost::ComponentObject::indices() const {
     return all;
 }
 
-MFnGeometryData::MFnGeometryData(MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
-MFnGeometryData::MFnGeometryData(const MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
-bool MFnGeometryData::compatible(const MObject& o) const { return vorlanhost::as<MeshData>(o) != nullptr; }
+MFnGeometryData::MFnGeometryData(MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
+MFnGeometryData::MFnGeometryData(const MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
+bool MFnGeometryData::compatible(const MObject& o) const {
+    return vorlanhost::as<MeshData>(o) != nullptr;
+}
 MStatus MFnGeometryData::getMatrix(MMatrix& m) const {
     const MeshData* d = vorlanhost::as<MeshData>(object_);
     if (!d) return MStatus::kInvalidParameter;
@@ -36,18 +42,30 @@ bool MFnGeometryData::matrixIsIdentity(MStatus* rs) const {
     return !d || d->matrix == MMatrix::identity;
 }
 
-MFnMeshData::MFnMeshData(MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
-MFnMeshData::MFnMeshData(const MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
-bool MFnMeshData::compatible(const MObject& o) const { return vorlanhost::as<MeshData>(o) != nullptr; }
+MFnMeshData::MFnMeshData(MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
+MFnMeshData::MFnMeshData(const MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
+bool MFnMeshData::compatible(const MObject& o) const {
+    return vorlanhost::as<MeshData>(o) != nullptr;
+}
 MObject MFnMeshData::create(MStatus* rs) {
     object_ = MObject(std::make_shared<MeshData>());
     VORLANHOST_SET_STATUS(rs, MStatus::kSuccess);
     return object_;
 }
 
-MFnStringData::MFnStringData(MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
-MFnStringData::MFnStringData(const MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
-bool MFnStringData::compatible(const MObject& o) const { return vorlanhost::as<vorlanhost::StringData>(o) != nullptr; }
+MFnStringData::MFnStringData(MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
+MFnStringData::MFnStringData(const MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
+bool MFnStringData::compatible(const MObject& o) const {
+    return vorlanhost::as<vorlanhost::StringData>(o) != nullptr;
+}
 MObject MFnStringData::create(const MString& s, MStatus* rs) {
     auto d = std::make_shared<vorlanhost::StringData>();
     d->value = s;
@@ -55,7 +73,9 @@ MObject MFnStringData::create(const MString& s, MStatus* rs) {
     VORLANHOST_SET_STATUS(rs, MStatus::kSuccess);
     return object_;
 }
-MObject MFnStringData::create(MStatus* rs) { return create(MString(), rs); }
+MObject MFnStringData::create(MStatus* rs) {
+    return create(MString(), rs);
+}
 MString MFnStringData::string(MStatus* rs) const {
     const auto* d = vorlanhost::as<vorlanhost::StringData>(object_);
     VORLANHOST_SET_STATUS(rs, d ? MStatus::kSuccess : MStatus::kInvalidParameter);
@@ -68,7 +88,9 @@ MStatus MFnStringData::set(const MString& s) {
     return MStatus::kSuccess;
 }
 
-MFnSingleIndexedComponent::MFnSingleIndexedComponent(MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
+MFnSingleIndexedComponent::MFnSingleIndexedComponent(MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
 MFnSingleIndexedComponent::MFnSingleIndexedComponent(const MObject& o, MStatus* rs) {
     VORLANHOST_SET_STATUS(rs, attach(o));
 }

@@ -1,7 +1,7 @@
 // MFnDependencyNode.
-#include <functional>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlugArray.h>
+#include <functional>
 
 #include <set>
 
@@ -13,18 +13,28 @@
 using vorlanhost::AttrDef;
 using vorlanhost::Node;
 
-MFnDependencyNode::MFnDependencyNode(MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
-MFnDependencyNode::MFnDependencyNode(const MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
+MFnDependencyNode::MFnDependencyNode(MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
+MFnDependencyNode::MFnDependencyNode(const MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
 
-bool MFnDependencyNode::compatible(const MObject& o) const { return vorlanhost::as<Node>(o) != nullptr; }
-Node* MFnDependencyNode::nodePtr() const { return vorlanhost::as<Node>(object_); }
+bool MFnDependencyNode::compatible(const MObject& o) const {
+    return vorlanhost::as<Node>(o) != nullptr;
+}
+Node* MFnDependencyNode::nodePtr() const {
+    return vorlanhost::as<Node>(object_);
+}
 
-#define NODE_OR(fail)                                          \
-    Node* n = nodePtr();                                       \
+#define NODE_OR(fail)                                                              \
+    Node* n = nodePtr();                                                           \
     VORLANHOST_SET_STATUS(rs, n ? MStatus::kSuccess : MStatus::kInvalidParameter); \
     if (!n) return fail
 
-MObject MFnDependencyNode::create(const MString& type, MStatus* rs) { return create(type, MString(), rs); }
+MObject MFnDependencyNode::create(const MString& type, MStatus* rs) {
+    return create(type, MString(), rs);
+}
 MObject MFnDependencyNode::create(const MString& type, const MString& name, MStatus* rs) {
     MStatus st;
     auto node = vorlanhost::createInScene(type.str(), name.str(), nullptr, &st);
@@ -33,7 +43,9 @@ MObject MFnDependencyNode::create(const MString& type, const MString& name, MSta
     object_ = node->object();
     return object_;
 }
-MObject MFnDependencyNode::create(const MTypeId& id, MStatus* rs) { return create(id, MString(), rs); }
+MObject MFnDependencyNode::create(const MTypeId& id, MStatus* rs) {
+    return create(id, MString(), rs);
+}
 MObject MFnDependencyNode::create(const MTypeId& id, const MString& name, MStatus* rs) {
     auto type = vorlanhost::Host::get().findType(id.id());
     if (!type) {
@@ -61,8 +73,12 @@ MPlug MFnDependencyNode::findPlug(const MString& attrName, bool, MStatus* rs) co
     }
     return MPlug(object_, path);
 }
-MPlug MFnDependencyNode::findPlug(const MObject& attr, MStatus* rs) const { return findPlug(attr, false, rs); }
-MPlug MFnDependencyNode::findPlug(const MString& attrName, MStatus* rs) const { return findPlug(attrName, false, rs); }
+MPlug MFnDependencyNode::findPlug(const MObject& attr, MStatus* rs) const {
+    return findPlug(attr, false, rs);
+}
+MPlug MFnDependencyNode::findPlug(const MString& attrName, MStatus* rs) const {
+    return findPlug(attrName, false, rs);
+}
 
 MString MFnDependencyNode::name(MStatus* rs) const {
     NODE_OR(MString());
@@ -77,7 +93,9 @@ MString MFnDependencyNode::setName(const MString& name, bool, MStatus* rs) {
     vorlanhost::setNodeName(*n, name.str());
     return MString(n->name.c_str());
 }
-MString MFnDependencyNode::absoluteName(MStatus* rs) const { return MString(":") + name(rs); }
+MString MFnDependencyNode::absoluteName(MStatus* rs) const {
+    return MString(":") + name(rs);
+}
 MString MFnDependencyNode::typeName(MStatus* rs) const {
     NODE_OR(MString());
     return MString(n->type->name.c_str());
@@ -147,7 +165,8 @@ MStatus MFnDependencyNode::removeAttribute(const MObject& attr) {
     for (auto it = n->dynamicAttrs.begin(); it != n->dynamicAttrs.end(); ++it)
         if (it->get() == a) {
             for (auto& c : vorlanhost::connectionsOf(*n))
-                if ((c.first.node == n && c.first.path[0].attr == a) || (c.second.node == n && c.second.path[0].attr == a))
+                if ((c.first.node == n && c.first.path[0].attr == a) ||
+                    (c.second.node == n && c.second.path[0].attr == a))
                     vorlanhost::disconnectPlugs(c.first, c.second);
             n->values.erase(a);
             n->dynamicAttrs.erase(it);

@@ -20,7 +20,9 @@ MeshData* dataOf(const MObject& o) {
     return nullptr;
 }
 
-vorlanhost::PlugPath outMeshPath() { return vorlanhost::pathOf(vorlanhost::as<vorlanhost::AttrDef>(vorlanhost::BuiltinAttrs::outMesh)); }
+vorlanhost::PlugPath outMeshPath() {
+    return vorlanhost::pathOf(vorlanhost::as<vorlanhost::AttrDef>(vorlanhost::BuiltinAttrs::outMesh));
+}
 
 // The mesh to read: evaluated for a shape.
 const MeshData* readMesh(const MObject& o) {
@@ -55,8 +57,12 @@ void edited(const MObject& o, bool topology) {
 
 }  // namespace
 
-MFnMesh::MFnMesh(MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
-MFnMesh::MFnMesh(const MObject& o, MStatus* rs) { VORLANHOST_SET_STATUS(rs, attach(o)); }
+MFnMesh::MFnMesh(MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
+MFnMesh::MFnMesh(const MObject& o, MStatus* rs) {
+    VORLANHOST_SET_STATUS(rs, attach(o));
+}
 MFnMesh::MFnMesh(const MDagPath& path, MStatus* rs) {
     MDagPath p = path;
     if (!p.hasFn(MFn::kMesh)) p.extendToShape();
@@ -68,22 +74,23 @@ bool MFnMesh::compatible(const MObject& o) const {
     return n && n->type->isA("mesh");
 }
 
-#define MESH_OR(fail)                                                              \
-    const MeshData* mesh = readMesh(object_);                                      \
+#define MESH_OR(fail)                                                                 \
+    const MeshData* mesh = readMesh(object_);                                         \
     VORLANHOST_SET_STATUS(rs, mesh ? MStatus::kSuccess : MStatus::kInvalidParameter); \
-    if (!mesh) return fail;                                                        \
+    if (!mesh) return fail;                                                           \
     const MeshGeometry& g = mesh->geometry
 
 namespace {
 template <class PointArray>
-MObject createMesh(MFnMesh& fn, MObject& object, int numVertices, int numPolygons, const PointArray& vertexArray,
-                   const MIntArray& counts, const MIntArray& connects, const MFloatArray* u, const MFloatArray* v,
-                   MObject parentOrOwner, MStatus* rs) {
+MObject createMesh(MFnMesh& fn, MObject& object, int numVertices, int numPolygons,
+                   const PointArray& vertexArray, const MIntArray& counts, const MIntArray& connects,
+                   const MFloatArray* u, const MFloatArray* v, MObject parentOrOwner, MStatus* rs) {
     std::vector<MPoint> pts;
     for (unsigned int i = 0; i < vertexArray.length(); ++i) pts.push_back(MPoint(vertexArray[i]));
     MeshGeometry geom;
     std::string error;
-    const bool sizes = numVertices == static_cast<int>(pts.size()) && numPolygons == static_cast<int>(counts.length());
+    const bool sizes =
+        numVertices == static_cast<int>(pts.size()) && numPolygons == static_cast<int>(counts.length());
     if (!sizes || !geom.setTopology(pts, counts.items(), connects.items(), &error) ||
         (u && v && u->length() != v->length())) {
         VORLANHOST_SET_STATUS(rs, MStatus::kInvalidParameter);
@@ -126,8 +133,8 @@ MObject createMesh(MFnMesh& fn, MObject& object, int numVertices, int numPolygon
 }
 }  // namespace
 
-MObject MFnMesh::create(int nv, int np, const MPointArray& pts, const MIntArray& counts, const MIntArray& connects,
-                        MObject parentOrOwner, MStatus* rs) {
+MObject MFnMesh::create(int nv, int np, const MPointArray& pts, const MIntArray& counts,
+                        const MIntArray& connects, MObject parentOrOwner, MStatus* rs) {
     path_ = MDagPath();
     return createMesh(*this, object_, nv, np, pts, counts, connects, nullptr, nullptr, parentOrOwner, rs);
 }
@@ -136,19 +143,20 @@ MObject MFnMesh::create(int nv, int np, const MFloatPointArray& pts, const MIntA
     path_ = MDagPath();
     return createMesh(*this, object_, nv, np, pts, counts, connects, nullptr, nullptr, parentOrOwner, rs);
 }
-MObject MFnMesh::create(int nv, int np, const MPointArray& pts, const MIntArray& counts, const MIntArray& connects,
-                        bool, MObject parentOrOwner, MStatus* rs) {
+MObject MFnMesh::create(int nv, int np, const MPointArray& pts, const MIntArray& counts,
+                        const MIntArray& connects, bool, MObject parentOrOwner, MStatus* rs) {
     path_ = MDagPath();
     return createMesh(*this, object_, nv, np, pts, counts, connects, nullptr, nullptr, parentOrOwner, rs);
 }
-MObject MFnMesh::create(int nv, int np, const MPointArray& pts, const MIntArray& counts, const MIntArray& connects,
-                        const MFloatArray& u, const MFloatArray& v, MObject parentOrOwner, MStatus* rs) {
+MObject MFnMesh::create(int nv, int np, const MPointArray& pts, const MIntArray& counts,
+                        const MIntArray& connects, const MFloatArray& u, const MFloatArray& v,
+                        MObject parentOrOwner, MStatus* rs) {
     path_ = MDagPath();
     return createMesh(*this, object_, nv, np, pts, counts, connects, &u, &v, parentOrOwner, rs);
 }
 MObject MFnMesh::create(int nv, int np, const MFloatPointArray& pts, const MIntArray& counts,
-                        const MIntArray& connects, const MFloatArray& u, const MFloatArray& v, MObject parentOrOwner,
-                        MStatus* rs) {
+                        const MIntArray& connects, const MFloatArray& u, const MFloatArray& v,
+                        MObject parentOrOwner, MStatus* rs) {
     path_ = MDagPath();
     return createMesh(*this, object_, nv, np, pts, counts, connects, &u, &v, parentOrOwner, rs);
 }
@@ -246,9 +254,11 @@ MStatus MFnMesh::getVertices(MIntArray& counts, MIntArray& ids) const {
 }
 MStatus MFnMesh::getPolygonVertices(int polygonId, MIntArray& ids) const {
     const MeshData* mesh = readMesh(object_);
-    if (!mesh || polygonId < 0 || polygonId >= mesh->geometry.numPolygons()) return MStatus::kInvalidParameter;
+    if (!mesh || polygonId < 0 || polygonId >= mesh->geometry.numPolygons())
+        return MStatus::kInvalidParameter;
     const auto& g = mesh->geometry;
-    ids.items().assign(g.connects.begin() + g.offsets[polygonId], g.connects.begin() + g.offsets[polygonId + 1]);
+    ids.items().assign(g.connects.begin() + g.offsets[polygonId],
+                       g.connects.begin() + g.offsets[polygonId + 1]);
     return MStatus::kSuccess;
 }
 MStatus MFnMesh::getTriangles(MIntArray& counts, MIntArray& vertices) const {
@@ -292,8 +302,12 @@ MStatus MFnMesh::getClosestPointAndNormal(const MPoint& p, MPoint& out, MVector&
     normal = space == MSpace::kWorld ? n.transformAsNormal(m) : n.normal();
     return MStatus::kSuccess;
 }
-MMeshIsectAccelParams MFnMesh::autoUniformGridParams() { return MMeshIsectAccelParams(); }
-MMeshIsectAccelParams MFnMesh::uniformGridParams(int, int, int) { return MMeshIsectAccelParams(); }
+MMeshIsectAccelParams MFnMesh::autoUniformGridParams() {
+    return MMeshIsectAccelParams();
+}
+MMeshIsectAccelParams MFnMesh::uniformGridParams(int, int, int) {
+    return MMeshIsectAccelParams();
+}
 
 // --- UVs --------------------------------------------------------------------------------------------
 
@@ -336,8 +350,9 @@ MStatus MFnMesh::assignUVs(const MIntArray& uvCounts, const MIntArray& uvIds, co
 MStatus MFnMesh::getUVs(MFloatArray& u, MFloatArray& v, const MString* setName) const {
     const MeshData* mesh = readMesh(object_);
     if (!mesh) return MStatus::kInvalidParameter;
-    const vorlanhost::UVSet* s = setName ? mesh->geometry.findUVSet(setName->str())
-                                         : &mesh->geometry.uvSets[static_cast<size_t>(mesh->geometry.currentUVSet)];
+    const vorlanhost::UVSet* s =
+        setName ? mesh->geometry.findUVSet(setName->str())
+                : &mesh->geometry.uvSets[static_cast<size_t>(mesh->geometry.currentUVSet)];
     if (!s) return MStatus::kInvalidParameter;
     u.items() = s->u;
     v.items() = s->v;
@@ -346,8 +361,9 @@ MStatus MFnMesh::getUVs(MFloatArray& u, MFloatArray& v, const MString* setName) 
 MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MString* setName) const {
     const MeshData* mesh = readMesh(object_);
     if (!mesh) return MStatus::kInvalidParameter;
-    const vorlanhost::UVSet* s = setName ? mesh->geometry.findUVSet(setName->str())
-                                         : &mesh->geometry.uvSets[static_cast<size_t>(mesh->geometry.currentUVSet)];
+    const vorlanhost::UVSet* s =
+        setName ? mesh->geometry.findUVSet(setName->str())
+                : &mesh->geometry.uvSets[static_cast<size_t>(mesh->geometry.currentUVSet)];
     if (!s) return MStatus::kInvalidParameter;
     // A set never assigned maps no polygon.
     uvCounts.items() = s->uvCounts.empty() ? std::vector<int>(mesh->geometry.counts.size(), 0) : s->uvCounts;

@@ -59,8 +59,12 @@ MStatus MGlobal::executeCommand(const MString& command, MDoubleArray& result, bo
         for (int i : r.ints) result.append(i);
     return st;
 }
-MStatus MGlobal::executePythonCommand(const MString&, bool, bool) { return MStatus::kNotImplemented; }
-MStatus MGlobal::executeCommandOnIdle(const MString& command, bool display) { return executeCommand(command, display); }
+MStatus MGlobal::executePythonCommand(const MString&, bool, bool) {
+    return MStatus::kNotImplemented;
+}
+MStatus MGlobal::executeCommandOnIdle(const MString& command, bool display) {
+    return executeCommand(command, display);
+}
 
 MStatus MGlobal::getActiveSelectionList(MSelectionList& dest, bool) {
     Host::get().activeSelection.pruneDeleted();
@@ -70,10 +74,18 @@ MStatus MGlobal::getActiveSelectionList(MSelectionList& dest, bool) {
 MStatus MGlobal::setActiveSelectionList(const MSelectionList& src, ListAdjustment mode) {
     MSelectionList& active = Host::get().activeSelection;
     switch (mode) {
-        case kReplaceList: active = src; break;
-        case kXORWithList: active.merge(src, MSelectionList::kXORWithList); break;
-        case kAddToList: active.merge(src, MSelectionList::kMergeNormal); break;
-        case kRemoveFromList: active.merge(src, MSelectionList::kRemoveFromList); break;
+        case kReplaceList:
+            active = src;
+            break;
+        case kXORWithList:
+            active.merge(src, MSelectionList::kXORWithList);
+            break;
+        case kAddToList:
+            active.merge(src, MSelectionList::kMergeNormal);
+            break;
+        case kRemoveFromList:
+            active.merge(src, MSelectionList::kRemoveFromList);
+            break;
         case kAddToHeadOfList: {
             MSelectionList rest = active;
             rest.merge(src, MSelectionList::kRemoveFromList);
@@ -84,22 +96,36 @@ MStatus MGlobal::setActiveSelectionList(const MSelectionList& src, ListAdjustmen
     }
     return MStatus::kSuccess;
 }
-MStatus MGlobal::selectCommand(const MSelectionList& src, ListAdjustment mode) { return setActiveSelectionList(src, mode); }
+MStatus MGlobal::selectCommand(const MSelectionList& src, ListAdjustment mode) {
+    return setActiveSelectionList(src, mode);
+}
 MStatus MGlobal::selectByName(const MString& name, ListAdjustment mode) {
     MSelectionList list;
     const MStatus st = list.add(name);
     if (!st) return st;
     return setActiveSelectionList(list, mode);
 }
-MStatus MGlobal::clearSelectionList() { return Host::get().activeSelection.clear(); }
+MStatus MGlobal::clearSelectionList() {
+    return Host::get().activeSelection.clear();
+}
 MStatus MGlobal::getSelectionListByName(const MString& name, MSelectionList& list) {
     list.clear();
     return list.add(name);
 }
 
-void MGlobal::displayInfo(const MString& text) { Host::get().message(vorlanhost::MessageKind::Info, text.str()); }
-void MGlobal::displayWarning(const MString& text) { Host::get().message(vorlanhost::MessageKind::Warning, text.str()); }
-void MGlobal::displayError(const MString& text) { Host::get().message(vorlanhost::MessageKind::Error, text.str()); }
+void MGlobal::displayInfo(const MString& text) {
+    Host::get().message(vorlanhost::MessageKind::Info, text.str());
+}
+void MGlobal::displayWarning(const MString& text) {
+    Host::get().message(vorlanhost::MessageKind::Warning, text.str());
+}
+void MGlobal::displayError(const MString& text) {
+    Host::get().message(vorlanhost::MessageKind::Error, text.str());
+}
 
-int MGlobal::apiVersion() { return MAYA_API_VERSION; }
-MString MGlobal::mayaVersion() { return "2024"; }
+int MGlobal::apiVersion() {
+    return MAYA_API_VERSION;
+}
+MString MGlobal::mayaVersion() {
+    return "2024";
+}

@@ -28,7 +28,8 @@ std::string uniqueName(const std::string& requested, const Node* self) {
     }
 }
 
-std::shared_ptr<Node> makeNode(const std::shared_ptr<NodeType>& type, const std::string& requestedName, MStatus* st) {
+std::shared_ptr<Node> makeNode(const std::shared_ptr<NodeType>& type, const std::string& requestedName,
+                               MStatus* st) {
     if (!type || type->abstract || !type->creator) {
         if (st) *st = MStatus::kInvalidParameter;
         return nullptr;
@@ -66,8 +67,9 @@ void removeFromScene(Node& node) {
     if (!node.inScene) return;
     host.byName.erase(node.name);
     auto& v = host.nodes;
-    v.erase(std::remove_if(v.begin(), v.end(), [&](const std::shared_ptr<Node>& n) { return n.get() == &node; }),
-            v.end());
+    v.erase(
+        std::remove_if(v.begin(), v.end(), [&](const std::shared_ptr<Node>& n) { return n.get() == &node; }),
+        v.end());
     node.inScene = false;
 }
 
@@ -102,7 +104,8 @@ Node* resolveNode(const std::string& text) {
         Node* n = host.findNode(parts[i]);
         if (!n || !n->type->dag) return nullptr;
         if (i == 0 && text[0] == '|' && !n->parents.empty()) return nullptr;
-        if (prev && std::find(prev->children.begin(), prev->children.end(), n) == prev->children.end()) return nullptr;
+        if (prev && std::find(prev->children.begin(), prev->children.end(), n) == prev->children.end())
+            return nullptr;
         prev = n;
     }
     return prev;
@@ -147,8 +150,8 @@ std::vector<std::vector<Node*>> dagPaths(Node& node) {
     return out;
 }
 
-std::shared_ptr<Node> createInScene(const std::string& typeName, const std::string& name, Node* parent, MStatus* st,
-                                    std::vector<std::shared_ptr<Node>>* created) {
+std::shared_ptr<Node> createInScene(const std::string& typeName, const std::string& name, Node* parent,
+                                    MStatus* st, std::vector<std::shared_ptr<Node>>* created) {
     Host& host = Host::get();
     auto type = host.findType(typeName);
     if (!type || type->abstract) {
@@ -193,7 +196,8 @@ bool compatibleKinds(const AttrDef* s, const AttrDef* d) {
     if (s->kind == AttrKind::Message) return false;
     if (s->components() > 0 && d->components() > 0) return true;
     if (s->kind != d->kind) return false;
-    if (s->kind == AttrKind::Typed) return s->dataType == d->dataType || s->dataType == MFnData::kAny || d->dataType == MFnData::kAny;
+    if (s->kind == AttrKind::Typed)
+        return s->dataType == d->dataType || s->dataType == MFnData::kAny || d->dataType == MFnData::kAny;
     if (s->kind == AttrKind::Compound) return s->children.size() == d->children.size();
     return true;
 }
@@ -246,7 +250,8 @@ MStatus connectPlugs(const PlugRef& src, const PlugRef& dst, std::string* error)
 
 bool disconnectPlugs(const PlugRef& src, const PlugRef& dst) {
     auto in = dst.node->incoming.find(dst.path);
-    if (in == dst.node->incoming.end() || in->second.node != src.node || in->second.path != src.path) return false;
+    if (in == dst.node->incoming.end() || in->second.node != src.node || in->second.path != src.path)
+        return false;
     dst.node->incoming.erase(in);
     auto range = src.node->outgoing.equal_range(src.path);
     for (auto it = range.first; it != range.second; ++it)
@@ -261,8 +266,10 @@ bool disconnectPlugs(const PlugRef& src, const PlugRef& dst) {
 
 std::vector<std::pair<PlugRef, PlugRef>> connectionsOf(const Node& node) {
     std::vector<std::pair<PlugRef, PlugRef>> out;
-    for (const auto& kv : node.incoming) out.push_back({kv.second, PlugRef{const_cast<Node*>(&node), kv.first}});
-    for (const auto& kv : node.outgoing) out.push_back({PlugRef{const_cast<Node*>(&node), kv.first}, kv.second});
+    for (const auto& kv : node.incoming)
+        out.push_back({kv.second, PlugRef{const_cast<Node*>(&node), kv.first}});
+    for (const auto& kv : node.outgoing)
+        out.push_back({PlugRef{const_cast<Node*>(&node), kv.first}, kv.second});
     return out;
 }
 
@@ -294,7 +301,8 @@ DeleteRecord deleteNodes(const std::vector<Node*>& requested) {
         DeleteRecord::Entry e;
         e.node = std::static_pointer_cast<Node>(n->shared_from_this());
         for (Node* p : std::vector<Node*>(n->parents)) {
-            const int at = static_cast<int>(std::find(p->children.begin(), p->children.end(), n) - p->children.begin());
+            const int at =
+                static_cast<int>(std::find(p->children.begin(), p->children.end(), n) - p->children.begin());
             e.parentSlots.push_back({p, at});
             dagRemoveChild(*p, *n);
         }

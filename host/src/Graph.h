@@ -19,7 +19,8 @@ std::string uniqueName(const std::string& requested, const Node* self = nullptr)
 
 // A new node of the type (creator, postConstructor, computed plugs dirty); not yet in the scene.
 // kInvalidParameter for an abstract type or a creator returning null.
-std::shared_ptr<Node> makeNode(const std::shared_ptr<NodeType>& type, const std::string& requestedName, MStatus* st);
+std::shared_ptr<Node> makeNode(const std::shared_ptr<NodeType>& type, const std::string& requestedName,
+                               MStatus* st);
 // Joins the scene; the name is made unique at that moment.
 void insertNode(const std::shared_ptr<Node>& node);
 // Leaves the scene (connections and DAG links are the caller's business).
@@ -38,8 +39,8 @@ std::vector<std::vector<Node*>> dagPaths(Node& node);
 // Creates a node in the scene outside the undo queue (function-set creation). A shape type
 // without parent gets a new transform ("<name>" for the transform when the shape name ends in
 // "Shape"); *created lists every node made, the outermost first.
-std::shared_ptr<Node> createInScene(const std::string& type, const std::string& name, Node* parent, MStatus* st,
-                                    std::vector<std::shared_ptr<Node>>* created = nullptr);
+std::shared_ptr<Node> createInScene(const std::string& type, const std::string& name, Node* parent,
+                                    MStatus* st, std::vector<std::shared_ptr<Node>>* created = nullptr);
 
 // Connections. On failure *error says why (for the caller's message). canConnect checks
 // everything but an existing incoming connection.

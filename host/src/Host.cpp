@@ -59,7 +59,8 @@ CommandResult& Host::result() {
 
 std::vector<std::string> CommandResult::asStrings() const {
     switch (kind) {
-        case None: return {};
+        case None:
+            return {};
         case Int:
         case IntArray: {
             std::vector<std::string> out;
@@ -76,7 +77,8 @@ std::vector<std::string> CommandResult::asStrings() const {
             }
             return out;
         }
-        default: return strings;
+        default:
+            return strings;
     }
 }
 

@@ -23,7 +23,9 @@ MMatrix MMatrix::operator*(const MMatrix& b) const {
                              matrix[i][2] * b.matrix[2][j] + matrix[i][3] * b.matrix[3][j];
     return r;
 }
-MMatrix& MMatrix::operator*=(const MMatrix& b) { return *this = *this * b; }
+MMatrix& MMatrix::operator*=(const MMatrix& b) {
+    return *this = *this * b;
+}
 MMatrix MMatrix::operator*(double s) const {
     MMatrix r;
     for (int i = 0; i < 4; ++i)
@@ -103,8 +105,12 @@ MMatrix MMatrix::transpose() const {
         for (int j = 0; j < 4; ++j) r.matrix[i][j] = matrix[j][i];
     return r;
 }
-MMatrix& MMatrix::setToIdentity() { return *this = MMatrix(); }
-MMatrix& MMatrix::setToProduct(const MMatrix& l, const MMatrix& r) { return *this = l * r; }
+MMatrix& MMatrix::setToIdentity() {
+    return *this = MMatrix();
+}
+MMatrix& MMatrix::setToProduct(const MMatrix& l, const MMatrix& r) {
+    return *this = l * r;
+}
 MMatrix MMatrix::homogenize() const {
     MMatrix r = *this;
     const double w = matrix[3][3];
@@ -119,10 +125,13 @@ double MMatrix::det4x4() const {
 }
 double MMatrix::det3x3() const {
     const auto& a = matrix;
-    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
            a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
 }
-bool MMatrix::isSingular() const { return det4x4() == 0.0; }
+bool MMatrix::isSingular() const {
+    return det4x4() == 0.0;
+}
 bool MMatrix::isEquivalent(const MMatrix& o, double tol) const {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)

@@ -1,5 +1,5 @@
-#include <maya/MVector.h>
 #include "MeshGeometry.h"
+#include <maya/MVector.h>
 
 #include <cmath>
 
@@ -9,10 +9,14 @@ namespace {
 // Twice-areas at or below this (relative to the polygon's squared extent) are not ears: they
 // would make slivers; such vertices are clipped last.
 constexpr double kEarAreaRelative = 1e-14;
-}
+}  // namespace
 
 MeshGeometry::MeshGeometry(const MeshGeometry& o)
-    : points(o.points), counts(o.counts), connects(o.connects), offsets(o.offsets), uvSets(o.uvSets),
+    : points(o.points),
+      counts(o.counts),
+      connects(o.connects),
+      offsets(o.offsets),
+      uvSets(o.uvSets),
       currentUVSet(o.currentUVSet) {}
 
 MeshGeometry& MeshGeometry::operator=(const MeshGeometry& o) {
@@ -38,8 +42,9 @@ bool MeshGeometry::setTopology(const std::vector<MPoint>& pts, const std::vector
         total += static_cast<size_t>(polygonCounts[p]);
     }
     if (total != polygonConnects.size()) {
-        if (error) *error = "polygon counts sum to " + std::to_string(total) + " but " +
-                            std::to_string(polygonConnects.size()) + " vertex ids were given";
+        if (error)
+            *error = "polygon counts sum to " + std::to_string(total) + " but " +
+                     std::to_string(polygonConnects.size()) + " vertex ids were given";
         return false;
     }
     for (int id : polygonConnects)
@@ -63,7 +68,9 @@ void MeshGeometry::pointsChanged() const {
     objectBvh_.reset();
     worldBvh_.reset();
 }
-void MeshGeometry::topologyChanged() const { pointsChanged(); }
+void MeshGeometry::topologyChanged() const {
+    pointsChanged();
+}
 
 const std::vector<int>& MeshGeometry::triangleCounts() const {
     triangulate();
@@ -132,8 +139,10 @@ int triangulatePolygon(const std::vector<MPoint>& points, const int* ids, int n,
         extent = std::max(extent, (b - a) * (b - a));
     }
     int drop = 2;
-    if (std::fabs(normal.x) >= std::fabs(normal.y) && std::fabs(normal.x) >= std::fabs(normal.z)) drop = 0;
-    else if (std::fabs(normal.y) >= std::fabs(normal.z)) drop = 1;
+    if (std::fabs(normal.x) >= std::fabs(normal.y) && std::fabs(normal.x) >= std::fabs(normal.z))
+        drop = 0;
+    else if (std::fabs(normal.y) >= std::fabs(normal.z))
+        drop = 1;
     const int u = (drop + 1) % 3, v = (drop + 2) % 3;
     const double sign = normal[drop] >= 0.0 ? 1.0 : -1.0;
     std::vector<double> px(n), py(n);

@@ -80,7 +80,9 @@ struct RenameOp : ModifierOp {
     }
 };
 
-PlugRef refOf(const MPlug& p) { return PlugRef{p.nodePtr(), p.path()}; }
+PlugRef refOf(const MPlug& p) {
+    return PlugRef{p.nodePtr(), p.path()};
+}
 
 struct ConnectOp : ModifierOp {
     MPlug src, dst;
@@ -126,7 +128,8 @@ struct SetValueOp : ModifierOp {
         PlugPath arrayPath = plug.path();
         const int index = arrayPath.back().index;
         arrayPath.back().index = PlugStep::kNoIndex;
-        if (Value* arr = locate(*n, n->values, arrayPath, false)) arr->elements.erase(static_cast<unsigned int>(index));
+        if (Value* arr = locate(*n, n->values, arrayPath, false))
+            arr->elements.erase(static_cast<unsigned int>(index));
         propagateDirty(*n, plug.path());
         return MStatus::kSuccess;
     }
@@ -180,7 +183,8 @@ struct ReparentOp : ModifierOp {
     MStatus doIt() override {
         oldSlots.clear();
         for (Node* p : std::vector<Node*>(node->parents)) {
-            const int at = static_cast<int>(std::find(p->children.begin(), p->children.end(), node.get()) - p->children.begin());
+            const int at = static_cast<int>(std::find(p->children.begin(), p->children.end(), node.get()) -
+                                            p->children.begin());
             oldSlots.push_back({p, at});
             dagRemoveChild(*p, *node);
         }
@@ -196,7 +200,9 @@ struct ReparentOp : ModifierOp {
     }
 };
 
-std::shared_ptr<Node> sharedNode(const MObject& o) { return asShared<Node>(o); }
+std::shared_ptr<Node> sharedNode(const MObject& o) {
+    return asShared<Node>(o);
+}
 
 }  // namespace
 }  // namespace vorlanhost
@@ -206,7 +212,9 @@ using namespace vorlanhost;
 MDGModifier::MDGModifier() = default;
 MDGModifier::~MDGModifier() = default;
 
-void MDGModifier::add(ModifierOp* op) { ops_.emplace_back(op); }
+void MDGModifier::add(ModifierOp* op) {
+    ops_.emplace_back(op);
+}
 
 MObject MDGModifier::createNode(const MString& type, MStatus* rs) {
     auto t = Host::get().findType(type.str());
@@ -282,19 +290,19 @@ MStatus MDGModifier::disconnect(const MObject& sn, const MObject& sa, const MObj
     return disconnect(MPlug(sn, sa), MPlug(dn, da));
 }
 
-#define QUEUE_VALUE(plug, body)                                                     \
-    do {                                                                            \
-        if ((plug).isNull() || !pathComplete((plug).path())) return MStatus::kInvalidParameter; \
-        auto* op = new SetValueOp;                                                  \
-        op->plug = (plug);                                                          \
-        const AttrDef* a = (plug).path().back().attr;                               \
-        op->value = a->makeElementValue();                                          \
-        if (Node* n = (plug).nodePtr())                                             \
+#define QUEUE_VALUE(plug, body)                                                                   \
+    do {                                                                                          \
+        if ((plug).isNull() || !pathComplete((plug).path())) return MStatus::kInvalidParameter;   \
+        auto* op = new SetValueOp;                                                                \
+        op->plug = (plug);                                                                        \
+        const AttrDef* a = (plug).path().back().attr;                                             \
+        op->value = a->makeElementValue();                                                        \
+        if (Node* n = (plug).nodePtr())                                                           \
             if (const Value* cur = locate(*n, n->values, (plug).path(), false)) op->value = *cur; \
-        Value& v = op->value;                                                       \
-        body;                                                                       \
-        add(op);                                                                    \
-        return MStatus::kSuccess;                                                   \
+        Value& v = op->value;                                                                     \
+        body;                                                                                     \
+        add(op);                                                                                  \
+        return MStatus::kSuccess;                                                                 \
     } while (0)
 
 MStatus MDGModifier::newPlugValueString(const MPlug& plug, const MString& value) {
@@ -306,15 +314,15 @@ MStatus MDGModifier::newPlugValueString(const MPlug& plug, const MString& value)
         v.str = value;
     });
 }
-#define NUMERIC_VALUE(Method, T)                                         \
-    MStatus MDGModifier::Method(const MPlug& plug, T value) {           \
-        QUEUE_VALUE(plug, {                                             \
-            if (a->components() != 1) {                                 \
-                delete op;                                              \
-                return MStatus::kInvalidParameter;                      \
-            }                                                           \
+#define NUMERIC_VALUE(Method, T)                                           \
+    MStatus MDGModifier::Method(const MPlug& plug, T value) {              \
+        QUEUE_VALUE(plug, {                                                \
+            if (a->components() != 1) {                                    \
+                delete op;                                                 \
+                return MStatus::kInvalidParameter;                         \
+            }                                                              \
             setNumberOf(a->numericType, v, 0, static_cast<double>(value)); \
-        });                                                             \
+        });                                                                \
     }
 NUMERIC_VALUE(newPlugValueDouble, double)
 NUMERIC_VALUE(newPlugValueInt, int)
@@ -340,7 +348,9 @@ MStatus MDGModifier::commandToExecute(const MString& command) {
     add(op);
     return MStatus::kSuccess;
 }
-MStatus MDGModifier::pythonCommandToExecute(const MString&) { return MStatus::kNotImplemented; }
+MStatus MDGModifier::pythonCommandToExecute(const MString&) {
+    return MStatus::kNotImplemented;
+}
 MStatus MDGModifier::addAttribute(const MObject& node, const MObject& attribute) {
     if (!as<Node>(node) || !as<AttrDef>(attribute)) return MStatus::kInvalidParameter;
     auto* op = new AddAttributeOp;

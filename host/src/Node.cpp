@@ -9,7 +9,8 @@ bool PathLess::operator()(const PlugPath& a, const PlugPath& b) const {
     for (size_t i = 0; i < n; ++i) {
         if (a[i].attr != b[i].attr) {
             // Serials are unique; null sorts first.
-            const unsigned long sa = a[i].attr ? a[i].attr->serial : 0, sb = b[i].attr ? b[i].attr->serial : 0;
+            const unsigned long sa = a[i].attr ? a[i].attr->serial : 0,
+                                sb = b[i].attr ? b[i].attr->serial : 0;
             return sa < sb;
         }
         if (a[i].index != b[i].index) return a[i].index < b[i].index;

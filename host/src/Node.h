@@ -14,10 +14,10 @@
 
 #include <maya/MPxNode.h>
 
+#include <vorlanhost/PlugStep.h>
 #include "AttrDef.h"
 #include "HostObject.h"
 #include "Value.h"
-#include <vorlanhost/PlugStep.h>
 
 namespace vorlanhost {
 
@@ -63,9 +63,9 @@ struct Node : HostObject {
     std::vector<std::shared_ptr<AttrDef>> dynamicAttrs;
     Store values;
     std::set<PlugPath, PathLess> dirty;
-    std::map<PlugPath, PlugRef, PathLess> incoming;        // destination path -> its source
-    std::multimap<PlugPath, PlugRef, PathLess> outgoing;   // source path -> each destination
-    std::vector<Node*> parents, children;                  // DAG only
+    std::map<PlugPath, PlugRef, PathLess> incoming;       // destination path -> its source
+    std::multimap<PlugPath, PlugRef, PathLess> outgoing;  // source path -> each destination
+    std::vector<Node*> parents, children;                 // DAG only
     bool inScene = false;
 
     void attachUser(MPxNode* node);

@@ -15,20 +15,25 @@ public:
     bool isUndoable() const override { return true; }
     MStatus doIt(const MArgList& args) override {
         ParsedArgs a;
-        if (!parseArgs("createNode", args, {{"n", "name", 1}, {"p", "parent", 1}, {"ss", "skipSelect", 0}}, a))
+        if (!parseArgs("createNode", args, {{"n", "name", 1}, {"p", "parent", 1}, {"ss", "skipSelect", 0}},
+                       a))
             return MStatus::kInvalidParameter;
         if (a.objects.size() != 1) return commandError("createNode", "expects exactly one node type.");
         auto type = Host::get().findType(a.objects[0]);
-        if (!type || type->abstract) return commandError("createNode", "Unknown object type: " + a.objects[0]);
+        if (!type || type->abstract)
+            return commandError("createNode", "Unknown object type: " + a.objects[0]);
         MObject parent;
         if (a.has("parent")) {
             Node* p = resolveNode(a.value("parent"));
-            if (!p || !p->type->dag) return commandError("createNode", "No object matches name: " + a.value("parent"));
+            if (!p || !p->type->dag)
+                return commandError("createNode", "No object matches name: " + a.value("parent"));
             parent = p->object();
         }
         MStatus st;
         MObject made = modifier_.createNode(MString(type->name.c_str()), parent, &st);
-        if (!st) return commandError("createNode", "could not create a node of type " + type->name, st.statusCode());
+        if (!st)
+            return commandError("createNode", "could not create a node of type " + type->name,
+                                st.statusCode());
         st = modifier_.doIt();
         if (!st) return st;
         // The shape (not the transform made for it) is the node asked for.
@@ -50,7 +55,8 @@ private:
     MDagModifier modifier_;
 };
 
-std::vector<Node*> resolveAll(const std::string& command, const std::vector<std::string>& names, MStatus& st) {
+std::vector<Node*> resolveAll(const std::string& command, const std::vector<std::string>& names,
+                              MStatus& st) {
     std::vector<Node*> out;
     for (const auto& n : names) {
         Node* node = resolveNode(n);

@@ -10,9 +10,15 @@
 
 MObject MObject::kNullObj;
 
-bool MObject::hasFn(MFn::Type type) const { return impl_ && impl_->hasFn(type); }
-MFn::Type MObject::apiType() const { return impl_ ? impl_->apiType() : MFn::kInvalid; }
-const char* MObject::apiTypeStr() const { return vorlanhost::fnName(apiType()); }
+bool MObject::hasFn(MFn::Type type) const {
+    return impl_ && impl_->hasFn(type);
+}
+MFn::Type MObject::apiType() const {
+    return impl_ ? impl_->apiType() : MFn::kInvalid;
+}
+const char* MObject::apiTypeStr() const {
+    return vorlanhost::fnName(apiType());
+}
 
 const MObject& MObjectHandle::objectRef() const {
     ref_ = object();
@@ -24,7 +30,9 @@ bool MObjectHandle::isValid() const {
     if (const auto* node = dynamic_cast<const vorlanhost::Node*>(p.get())) return node->inScene;
     return true;
 }
-unsigned int MObjectHandle::hashCode() const { return objectHashCode(object()); }
+unsigned int MObjectHandle::hashCode() const {
+    return objectHashCode(object());
+}
 unsigned int MObjectHandle::objectHashCode(const MObject& o) {
     return static_cast<unsigned int>(std::hash<const void*>()(o.impl().get()));
 }
@@ -89,33 +97,59 @@ bool fnIsA(MFn::Type type, MFn::Type base) {
 
 const char* fnName(MFn::Type type) {
     switch (type) {
-        case MFn::kInvalid: return "kInvalid";
-        case MFn::kDependencyNode: return "kDependencyNode";
-        case MFn::kDagNode: return "kDagNode";
-        case MFn::kTransform: return "kTransform";
-        case MFn::kMesh: return "kMesh";
-        case MFn::kMeshGeom: return "kMeshGeom";
-        case MFn::kMeshData: return "kMeshData";
-        case MFn::kGeometryFilt: return "kGeometryFilt";
-        case MFn::kWeightGeometryFilt: return "kWeightGeometryFilt";
-        case MFn::kPluginDeformerNode: return "kPluginDeformerNode";
-        case MFn::kMeshVertComponent: return "kMeshVertComponent";
-        case MFn::kShadingEngine: return "kShadingEngine";
-        case MFn::kPluginDependNode: return "kPluginDependNode";
-        case MFn::kPluginLocatorNode: return "kPluginLocatorNode";
-        case MFn::kPlugin: return "kPlugin";
-        case MFn::kNumericAttribute: return "kNumericAttribute";
-        case MFn::kTypedAttribute: return "kTypedAttribute";
-        case MFn::kEnumAttribute: return "kEnumAttribute";
-        case MFn::kMessageAttribute: return "kMessageAttribute";
-        case MFn::kCompoundAttribute: return "kCompoundAttribute";
-        case MFn::kMatrixAttribute: return "kMatrixAttribute";
-        case MFn::kStringData: return "kStringData";
-        case MFn::kMatrixData: return "kMatrixData";
-        default: return "kBase";
+        case MFn::kInvalid:
+            return "kInvalid";
+        case MFn::kDependencyNode:
+            return "kDependencyNode";
+        case MFn::kDagNode:
+            return "kDagNode";
+        case MFn::kTransform:
+            return "kTransform";
+        case MFn::kMesh:
+            return "kMesh";
+        case MFn::kMeshGeom:
+            return "kMeshGeom";
+        case MFn::kMeshData:
+            return "kMeshData";
+        case MFn::kGeometryFilt:
+            return "kGeometryFilt";
+        case MFn::kWeightGeometryFilt:
+            return "kWeightGeometryFilt";
+        case MFn::kPluginDeformerNode:
+            return "kPluginDeformerNode";
+        case MFn::kMeshVertComponent:
+            return "kMeshVertComponent";
+        case MFn::kShadingEngine:
+            return "kShadingEngine";
+        case MFn::kPluginDependNode:
+            return "kPluginDependNode";
+        case MFn::kPluginLocatorNode:
+            return "kPluginLocatorNode";
+        case MFn::kPlugin:
+            return "kPlugin";
+        case MFn::kNumericAttribute:
+            return "kNumericAttribute";
+        case MFn::kTypedAttribute:
+            return "kTypedAttribute";
+        case MFn::kEnumAttribute:
+            return "kEnumAttribute";
+        case MFn::kMessageAttribute:
+            return "kMessageAttribute";
+        case MFn::kCompoundAttribute:
+            return "kCompoundAttribute";
+        case MFn::kMatrixAttribute:
+            return "kMatrixAttribute";
+        case MFn::kStringData:
+            return "kStringData";
+        case MFn::kMatrixData:
+            return "kMatrixData";
+        default:
+            return "kBase";
     }
 }
 
-bool HostObject::hasFn(MFn::Type t) const { return fnIsA(apiType(), t); }
+bool HostObject::hasFn(MFn::Type t) const {
+    return fnIsA(apiType(), t);
+}
 
 }  // namespace vorlanhost

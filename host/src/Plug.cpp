@@ -25,11 +25,15 @@ MPlug::MPlug(const MObject& node, const MObject& attribute) {
     path_ = vorlanhost::pathOf(a);
 }
 
-Node* MPlug::nodePtr() const { return vorlanhost::as<Node>(node_); }
+Node* MPlug::nodePtr() const {
+    return vorlanhost::as<Node>(node_);
+}
 
 namespace {
 
-const AttrDef* leafOf(const MPlug& p) { return p.path().empty() ? nullptr : p.path().back().attr; }
+const AttrDef* leafOf(const MPlug& p) {
+    return p.path().empty() ? nullptr : p.path().back().attr;
+}
 
 // Evaluates the plug in the current context; null (with *st set) when it cannot be read.
 Value* readValue(const MPlug& p, MStatus* st, std::shared_ptr<Value>& holder) {
@@ -90,7 +94,8 @@ std::set<int> existingIndices(const MPlug& p) {
         for (const auto& e : v->elements) out.insert(static_cast<int>(e.first));
     const size_t depth = p.path().size() - 1;
     auto scan = [&](const PlugPath& k) {
-        if (k.size() > depth && k[depth].index >= 0 && vorlanhost::overlaps(k, p.path())) out.insert(k[depth].index);
+        if (k.size() > depth && k[depth].index >= 0 && vorlanhost::overlaps(k, p.path()))
+            out.insert(k[depth].index);
     };
     for (const auto& kv : n->incoming) scan(kv.first);
     for (const auto& kv : n->outgoing) scan(kv.first);
@@ -105,12 +110,24 @@ std::string stepText(const PlugStep& s, bool longNames) {
 
 }  // namespace
 
-double MPlug::asDouble(MStatus* st) const { return readNumber(*this, st); }
-float MPlug::asFloat(MStatus* st) const { return static_cast<float>(readNumber(*this, st)); }
-int MPlug::asInt(MStatus* st) const { return static_cast<int>(readNumber(*this, st)); }
-short MPlug::asShort(MStatus* st) const { return static_cast<short>(readNumber(*this, st)); }
-bool MPlug::asBool(MStatus* st) const { return readNumber(*this, st) != 0.0; }
-char MPlug::asChar(MStatus* st) const { return static_cast<char>(readNumber(*this, st)); }
+double MPlug::asDouble(MStatus* st) const {
+    return readNumber(*this, st);
+}
+float MPlug::asFloat(MStatus* st) const {
+    return static_cast<float>(readNumber(*this, st));
+}
+int MPlug::asInt(MStatus* st) const {
+    return static_cast<int>(readNumber(*this, st));
+}
+short MPlug::asShort(MStatus* st) const {
+    return static_cast<short>(readNumber(*this, st));
+}
+bool MPlug::asBool(MStatus* st) const {
+    return readNumber(*this, st) != 0.0;
+}
+char MPlug::asChar(MStatus* st) const {
+    return static_cast<char>(readNumber(*this, st));
+}
 
 MString MPlug::asString(MStatus* st) const {
     std::shared_ptr<Value> holder;
@@ -135,7 +152,8 @@ MObject MPlug::asMObject(MStatus* st) const {
         return MObject(s);
     }
     if (const auto* d = vorlanhost::as<vorlanhost::DataObject>(v->data)) return MObject(d->clone());
-    if (a->kind != AttrKind::Typed && a->kind != AttrKind::Matrix) VORLANHOST_SET_STATUS(st, MStatus::kInvalidParameter);
+    if (a->kind != AttrKind::Typed && a->kind != AttrKind::Matrix)
+        VORLANHOST_SET_STATUS(st, MStatus::kInvalidParameter);
     return MObject();
 }
 
@@ -146,17 +164,32 @@ MDataHandle MPlug::asMDataHandle(MStatus* st) const {
     auto owned = std::make_shared<Value>(*v);
     return MDataHandle(nullptr, nullptr, owned.get(), leafOf(*this), path_, owned);
 }
-void MPlug::destructHandle(MDataHandle& handle) const { handle = MDataHandle(); }
+void MPlug::destructHandle(MDataHandle& handle) const {
+    handle = MDataHandle();
+}
 
-MStatus MPlug::setDouble(double x) { return writeNumber(*this, x); }
-MStatus MPlug::setFloat(float x) { return writeNumber(*this, x); }
-MStatus MPlug::setInt(int x) { return writeNumber(*this, x); }
-MStatus MPlug::setShort(short x) { return writeNumber(*this, x); }
-MStatus MPlug::setBool(bool x) { return writeNumber(*this, x ? 1.0 : 0.0); }
-MStatus MPlug::setChar(char x) { return writeNumber(*this, x); }
+MStatus MPlug::setDouble(double x) {
+    return writeNumber(*this, x);
+}
+MStatus MPlug::setFloat(float x) {
+    return writeNumber(*this, x);
+}
+MStatus MPlug::setInt(int x) {
+    return writeNumber(*this, x);
+}
+MStatus MPlug::setShort(short x) {
+    return writeNumber(*this, x);
+}
+MStatus MPlug::setBool(bool x) {
+    return writeNumber(*this, x ? 1.0 : 0.0);
+}
+MStatus MPlug::setChar(char x) {
+    return writeNumber(*this, x);
+}
 MStatus MPlug::setString(const MString& s) {
     return writePlug(*this, [&](Value& v, const AttrDef* a) {
-        if (a->kind != AttrKind::Typed || a->dataType != MFnData::kString) return MStatus(MStatus::kInvalidParameter);
+        if (a->kind != AttrKind::Typed || a->dataType != MFnData::kString)
+            return MStatus(MStatus::kInvalidParameter);
         v.str = s;
         return MStatus(MStatus::kSuccess);
     });
@@ -174,8 +207,9 @@ MStatus MPlug::setMObject(const MObject& data) {
             return MStatus(MStatus::kSuccess);
         }
         if (!d) return MStatus(MStatus::kInvalidParameter);
-        const bool fits = (a->kind == AttrKind::Typed && (a->dataType == d->dataType() || a->dataType == MFnData::kAny)) ||
-                          (a->kind == AttrKind::Matrix && d->dataType() == MFnData::kMatrix);
+        const bool fits =
+            (a->kind == AttrKind::Typed && (a->dataType == d->dataType() || a->dataType == MFnData::kAny)) ||
+            (a->kind == AttrKind::Matrix && d->dataType() == MFnData::kMatrix);
         if (!fits) return MStatus(MStatus::kInvalidParameter);
         v.data = MObject(d->clone());
         return MStatus(MStatus::kSuccess);
@@ -265,7 +299,8 @@ unsigned int MPlug::numConnectedElements(MStatus* st) const {
     std::set<int> connected;
     const size_t depth = path_.size() - 1;
     auto scan = [&](const PlugPath& k) {
-        if (k.size() > depth && k[depth].index >= 0 && vorlanhost::overlaps(k, path_)) connected.insert(k[depth].index);
+        if (k.size() > depth && k[depth].index >= 0 && vorlanhost::overlaps(k, path_))
+            connected.insert(k[depth].index);
     };
     for (const auto& kv : n->incoming) scan(kv.first);
     for (const auto& kv : n->outgoing) scan(kv.first);
@@ -279,7 +314,9 @@ unsigned int MPlug::numConnectedChildren(MStatus* st) const {
     return count;
 }
 
-MPlug MPlug::child(MObject& attr, MStatus* st) const { return child(static_cast<const MObject&>(attr), st); }
+MPlug MPlug::child(MObject& attr, MStatus* st) const {
+    return child(static_cast<const MObject&>(attr), st);
+}
 MPlug MPlug::child(const MObject& attr, MStatus* st) const {
     const AttrDef* a = leafOf(*this);
     const AttrDef* c = vorlanhost::as<AttrDef>(attr);
@@ -330,7 +367,8 @@ bool MPlug::connectedTo(MPlugArray& out, bool asDst, bool asSrc, MStatus* st) co
     }
     if (asSrc) {
         const auto range = n->outgoing.equal_range(path_);
-        for (auto it = range.first; it != range.second; ++it) out.append(MPlug(it->second.node->object(), it->second.path));
+        for (auto it = range.first; it != range.second; ++it)
+            out.append(MPlug(it->second.node->object(), it->second.path));
     }
     return out.length() > 0;
 }
@@ -339,8 +377,12 @@ MPlug MPlug::source(MStatus* st) const {
     connectedTo(a, true, false, st);
     return a.length() ? a[0] : MPlug();
 }
-MPlug MPlug::sourceWithConversion(MStatus* st) const { return source(st); }
-bool MPlug::destinations(MPlugArray& out, MStatus* st) const { return connectedTo(out, false, true, st); }
+MPlug MPlug::sourceWithConversion(MStatus* st) const {
+    return source(st);
+}
+bool MPlug::destinations(MPlugArray& out, MStatus* st) const {
+    return connectedTo(out, false, true, st);
+}
 bool MPlug::isConnected(MStatus* st) const {
     MPlugArray a;
     return connectedTo(a, true, true, st);
@@ -381,7 +423,9 @@ bool MPlug::isDynamic(MStatus* st) const {
     VORLANHOST_SET_STATUS(st, a ? MStatus::kSuccess : MStatus::kInvalidParameter);
     return a && a->root()->dynamic;
 }
-bool MPlug::isNetworked(MStatus* st) const { return isConnected(st); }
+bool MPlug::isNetworked(MStatus* st) const {
+    return isConnected(st);
+}
 bool MPlug::isKeyable(MStatus* st) const {
     const AttrDef* a = leafOf(*this);
     VORLANHOST_SET_STATUS(st, a ? MStatus::kSuccess : MStatus::kInvalidParameter);
@@ -396,8 +440,8 @@ MString MPlug::name(MStatus* st) const {
     for (const PlugStep& step : path_) s += "." + stepText(step, true);
     return MString(s.c_str());
 }
-MString MPlug::partialName(bool includeNodeName, bool, bool, bool, bool useFullAttributePath, bool useLongNames,
-                           MStatus* st) const {
+MString MPlug::partialName(bool includeNodeName, bool, bool, bool, bool useFullAttributePath,
+                           bool useLongNames, MStatus* st) const {
     Node* n = nodePtr();
     VORLANHOST_SET_STATUS(st, n ? MStatus::kSuccess : MStatus::kInvalidParameter);
     if (!n || path_.empty()) return MString();
@@ -408,11 +452,14 @@ MString MPlug::partialName(bool includeNodeName, bool, bool, bool, bool useFullA
         if (i < first) {
             if (path_[i].index >= 0 && !useFullAttributePath) continue;
         }
-        if (i >= first || useFullAttributePath) s += (s.empty() ? "" : ".") + stepText(path_[i], useLongNames);
+        if (i >= first || useFullAttributePath)
+            s += (s.empty() ? "" : ".") + stepText(path_[i], useLongNames);
     }
     return MString(((includeNodeName ? n->name + "." : std::string()) + s).c_str());
 }
-MString MPlug::info(MStatus* st) const { return name(st); }
+MString MPlug::info(MStatus* st) const {
+    return name(st);
+}
 unsigned int MPlug::logicalIndex(MStatus* st) const {
     if (path_.empty() || path_.back().index < 0) {
         VORLANHOST_SET_STATUS(st, MStatus::kInvalidParameter);
@@ -431,7 +478,9 @@ MObject MPlug::attribute(MStatus* st) const {
     return a ? const_cast<AttrDef*>(a)->object() : MObject();
 }
 
-bool MPlug::operator==(const MPlug& o) const { return node_ == o.node_ && path_ == o.path_; }
+bool MPlug::operator==(const MPlug& o) const {
+    return node_ == o.node_ && path_ == o.path_;
+}
 bool MPlug::operator==(const MObject& attr) const {
     const AttrDef* a = leafOf(*this);
     return a && a == vorlanhost::as<AttrDef>(attr);

@@ -33,7 +33,8 @@ bool parseAttributePath(const Node& node, const std::string& text, PlugPath& out
     bool first = true;
     while (start <= text.size()) {
         const size_t dot = text.find('.', start);
-        const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string part =
+            text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         std::string name;
         int index;
         if (!splitIndex(part, name, index)) {

@@ -32,7 +32,8 @@ std::string findLibrary(const std::string& path) {
         size_t start = 0;
         while (start <= all.size()) {
             const size_t colon = all.find(':', start);
-            const std::string dir = all.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+            const std::string dir =
+                all.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
             if (!dir.empty() && fileExists(dir + "/" + file)) return dir + "/" + file;
             if (colon == std::string::npos) break;
             start = colon + 1;
@@ -60,9 +61,10 @@ int dropRegistrations(const std::string& plugin) {
             ++it;
         }
     const size_t before = host.types.size();
-    host.types.erase(std::remove_if(host.types.begin(), host.types.end(),
-                                    [&](const std::shared_ptr<NodeType>& t) { return t->pluginName == plugin; }),
-                     host.types.end());
+    host.types.erase(
+        std::remove_if(host.types.begin(), host.types.end(),
+                       [&](const std::shared_ptr<NodeType>& t) { return t->pluginName == plugin; }),
+        host.types.end());
     return left + static_cast<int>(before - host.types.size());
 }
 
@@ -99,10 +101,12 @@ MStatus loadPlugin(const std::string& request, std::string* nameOut, std::string
     if (!version) return fail("'" + path + "' is not a plug-in: it exports no MApiVersion");
     const std::string hostMajor = std::to_string(MAYA_API_VERSION).substr(0, 4);
     if (std::string(version).substr(0, 4) != hostMajor)
-        return fail("'" + name + "' was built for API " + version + ", this host is " + std::to_string(MAYA_API_VERSION));
+        return fail("'" + name + "' was built for API " + version + ", this host is " +
+                    std::to_string(MAYA_API_VERSION));
     auto init = reinterpret_cast<EntryPoint>(::dlsym(handle, "initializePlugin"));
     auto uninit = reinterpret_cast<EntryPoint>(::dlsym(handle, "uninitializePlugin"));
-    if (!init || !uninit) return fail("'" + name + "' does not export initializePlugin and uninitializePlugin");
+    if (!init || !uninit)
+        return fail("'" + name + "' does not export initializePlugin and uninitializePlugin");
 
     auto record = std::make_shared<PluginRecord>();
     record->name = name;
@@ -114,7 +118,8 @@ MStatus loadPlugin(const std::string& request, std::string* nameOut, std::string
         const int left = dropRegistrations(name);
         if (left > 0)
             host.message(MessageKind::Warning, "loadPlugin: '" + name + "' failed to initialize and left " +
-                                                   std::to_string(left) + " registrations; they were removed.");
+                                                   std::to_string(left) +
+                                                   " registrations; they were removed.");
         releaseImplementations(name);
         host.plugins.erase(std::remove(host.plugins.begin(), host.plugins.end(), record), host.plugins.end());
         ::dlclose(handle);
@@ -149,8 +154,8 @@ MStatus unloadPlugin(const std::string& name, std::string* error) {
     }
     const int left = dropRegistrations(record->name);
     if (left > 0)
-        host.message(MessageKind::Warning, "unloadPlugin: '" + record->name + "' left " + std::to_string(left) +
-                                               " registrations; they were removed.");
+        host.message(MessageKind::Warning, "unloadPlugin: '" + record->name + "' left " +
+                                               std::to_string(left) + " registrations; they were removed.");
     releaseImplementations(record->name);
     host.plugins.erase(std::remove(host.plugins.begin(), host.plugins.end(), record), host.plugins.end());
     ::dlclose(record->handle);
@@ -208,7 +213,8 @@ MStatus MFnPlugin::deregisterNode(const MTypeId& typeId) {
     return vorlanhost::deregisterNodeType(typeId.id(), p->name, &error);
 }
 
-MStatus MFnPlugin::registerCommand(const MString& name, MCreatorFunction creator, MCreateSyntaxFunction syntax) {
+MStatus MFnPlugin::registerCommand(const MString& name, MCreatorFunction creator,
+                                   MCreateSyntaxFunction syntax) {
     auto* p = vorlanhost::as<PluginRecord>(object_);
     Host& host = Host::get();
     if (!p || !creator || name.length() == 0) return MStatus::kInvalidParameter;

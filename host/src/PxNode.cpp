@@ -14,17 +14,31 @@ MObject MPxNode::frozen;
 
 MPxNode::~MPxNode() = default;
 
-MStatus MPxNode::compute(const MPlug&, MDataBlock&) { return MStatus::kUnknownParameter; }
-MStatus MPxNode::setDependentsDirty(const MPlug&, MPlugArray&) { return MStatus::kSuccess; }
-MStatus MPxNode::preEvaluation(const MDGContext&, const MEvaluationNode&) { return MStatus::kSuccess; }
+MStatus MPxNode::compute(const MPlug&, MDataBlock&) {
+    return MStatus::kUnknownParameter;
+}
+MStatus MPxNode::setDependentsDirty(const MPlug&, MPlugArray&) {
+    return MStatus::kSuccess;
+}
+MStatus MPxNode::preEvaluation(const MDGContext&, const MEvaluationNode&) {
+    return MStatus::kSuccess;
+}
 MStatus MPxNode::postEvaluation(const MDGContext&, const MEvaluationNode&, PostEvaluationType) {
     return MStatus::kSuccess;
 }
 
-MTypeId MPxNode::typeId() const { return node_ ? MTypeId(node_->type->id) : MTypeId(); }
-MString MPxNode::typeName() const { return node_ ? MString(node_->type->name.c_str()) : MString(); }
-MString MPxNode::name() const { return node_ ? MString(node_->name.c_str()) : MString(); }
-MObject MPxNode::thisMObject() const { return node_ ? node_->object() : MObject(); }
+MTypeId MPxNode::typeId() const {
+    return node_ ? MTypeId(node_->type->id) : MTypeId();
+}
+MString MPxNode::typeName() const {
+    return node_ ? MString(node_->type->name.c_str()) : MString();
+}
+MString MPxNode::name() const {
+    return node_ ? MString(node_->name.c_str()) : MString();
+}
+MObject MPxNode::thisMObject() const {
+    return node_ ? node_->object() : MObject();
+}
 
 namespace {
 

@@ -62,7 +62,8 @@ MQuaternion::MQuaternion(const MVector& from, const MVector& to) {
         // Opposite: turn by pi about a perpendicular built from the world axis least aligned
         // with a, so the choice is stable under small perturbations.
         const double ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
-        const MVector helper = (ax <= ay && ax <= az) ? MVector(1, 0, 0) : (ay <= az ? MVector(0, 1, 0) : MVector(0, 0, 1));
+        const MVector helper =
+            (ax <= ay && ax <= az) ? MVector(1, 0, 0) : (ay <= az ? MVector(0, 1, 0) : MVector(0, 0, 1));
         const MVector axis = (a ^ helper).normal();
         *this = MQuaternion(axis.x, axis.y, axis.z, 0.0);
         return;
@@ -89,7 +90,9 @@ MQuaternion::MQuaternion(double angle, const MVector& axis) {
 MQuaternion& MQuaternion::operator=(const MMatrix& m) {
     return *this = fromRows(MVector(m[0][0], m[0][1], m[0][2]), MVector(m[1][0], m[1][1], m[1][2]));
 }
-MQuaternion& MQuaternion::operator=(const MEulerRotation& e) { return *this = e.asQuaternion(); }
+MQuaternion& MQuaternion::operator=(const MEulerRotation& e) {
+    return *this = e.asQuaternion();
+}
 
 MMatrix MQuaternion::asMatrix() const {
     MMatrix r;
@@ -108,7 +111,9 @@ MEulerRotation MQuaternion::asEulerRotation() const {
     return MEulerRotation::decompose(asMatrix(), MEulerRotation::kXYZ);
 }
 
-MQuaternion& MQuaternion::setAxisAngle(const MVector& axis, double theta) { return *this = MQuaternion(theta, axis); }
+MQuaternion& MQuaternion::setAxisAngle(const MVector& axis, double theta) {
+    return *this = MQuaternion(theta, axis);
+}
 bool MQuaternion::getAxisAngle(MVector& axis, double& theta) const {
     const MQuaternion q = normal();
     const double s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
@@ -128,14 +133,18 @@ MQuaternion MQuaternion::operator*(const MQuaternion& q) const {
     return {q.w * p.x + q.x * p.w + q.y * p.z - q.z * p.y, q.w * p.y - q.x * p.z + q.y * p.w + q.z * p.x,
             q.w * p.z + q.x * p.y - q.y * p.x + q.z * p.w, q.w * p.w - q.x * p.x - q.y * p.y - q.z * p.z};
 }
-MQuaternion& MQuaternion::operator*=(const MQuaternion& q) { return *this = *this * q; }
+MQuaternion& MQuaternion::operator*=(const MQuaternion& q) {
+    return *this = *this * q;
+}
 
 MQuaternion MQuaternion::normal() const {
     const double l = std::sqrt(x * x + y * y + z * z + w * w);
     if (!(l > 0.0)) return {};
     return {x / l, y / l, z / l, w / l};
 }
-MQuaternion& MQuaternion::normalizeIt() { return *this = normal(); }
+MQuaternion& MQuaternion::normalizeIt() {
+    return *this = normal();
+}
 MQuaternion MQuaternion::inverse() const {
     const double n = x * x + y * y + z * z + w * w;
     if (!(n > 0.0)) return {};
@@ -158,7 +167,8 @@ bool MQuaternion::isEquivalent(const MQuaternion& q, double tol) const {
 }
 
 namespace {
-MQuaternion slerpPath(const MQuaternion& p, const MQuaternion& target, double c, double t, double extraAngle) {
+MQuaternion slerpPath(const MQuaternion& p, const MQuaternion& target, double c, double t,
+                      double extraAngle) {
     double wp, wq;
     if (1.0 - c <= kSlerpLinearThreshold && extraAngle == 0.0) {
         wp = 1.0 - t;
@@ -205,7 +215,9 @@ MQuaternion slerp(const MQuaternion& p, const MQuaternion& q, double t, short sp
     return slerpPath(p, target, c, t, extra * 3.14159265358979323846);
 }
 
-MQuaternion operator*(double s, const MQuaternion& q) { return {q.x * s, q.y * s, q.z * s, q.w * s}; }
+MQuaternion operator*(double s, const MQuaternion& q) {
+    return {q.x * s, q.y * s, q.z * s, q.w * s};
+}
 
 // --- MEulerRotation -------------------------------------------------------------------------
 
@@ -221,7 +233,8 @@ const int kOrderAxes[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {1, 0,
 MMatrix MEulerRotation::asMatrix() const {
     const double angles[3] = {x, y, z};
     const int* ax = kOrderAxes[order];
-    return axisMatrix(ax[0], angles[ax[0]]) * axisMatrix(ax[1], angles[ax[1]]) * axisMatrix(ax[2], angles[ax[2]]);
+    return axisMatrix(ax[0], angles[ax[0]]) * axisMatrix(ax[1], angles[ax[1]]) *
+           axisMatrix(ax[2], angles[ax[2]]);
 }
 MQuaternion MEulerRotation::asQuaternion() const {
     MQuaternion q;

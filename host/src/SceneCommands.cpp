@@ -10,8 +10,8 @@
 #include "CommandText.h"
 #include "Evaluation.h"
 #include "Graph.h"
-#include "Plugins.h"
 #include "PlugText.h"
+#include "Plugins.h"
 
 namespace vorlanhost {
 
@@ -28,14 +28,20 @@ public:
     MStatus doIt(const MArgList& args) override {
         ParsedArgs a;
         if (!parseArgs("select", args,
-                       {{"r", "replace", 0}, {"add", "add", 0}, {"af", "addFirst", 0}, {"d", "deselect", 0},
-                        {"tgl", "toggle", 0}, {"cl", "clear", 0}, {"ne", "noExpand", 0}},
+                       {{"r", "replace", 0},
+                        {"add", "add", 0},
+                        {"af", "addFirst", 0},
+                        {"d", "deselect", 0},
+                        {"tgl", "toggle", 0},
+                        {"cl", "clear", 0},
+                        {"ne", "noExpand", 0}},
                        a))
             return MStatus::kInvalidParameter;
         MGlobal::getActiveSelectionList(before_);
         MSelectionList list;
         for (const auto& name : a.objects)
-            if (!list.add(MString(name.c_str()))) return commandError("select", "No object matches name: " + name);
+            if (!list.add(MString(name.c_str())))
+                return commandError("select", "No object matches name: " + name);
         MGlobal::ListAdjustment mode = MGlobal::kReplaceList;
         if (a.has("add")) mode = MGlobal::kAddToList;
         if (a.has("addFirst")) mode = MGlobal::kAddToHeadOfList;
@@ -63,7 +69,8 @@ public:
         if (!parseArgs(redo_ ? "redo" : "undo", args, {}, a)) return MStatus::kInvalidParameter;
         std::string text;
         if (!(redo_ ? redoLast(&text) : undoLast(&text))) {
-            MGlobal::displayWarning(redo_ ? "There are no more commands to redo." : "There are no more commands to undo.");
+            MGlobal::displayWarning(redo_ ? "There are no more commands to redo."
+                                          : "There are no more commands to undo.");
             return MStatus::kSuccess;
         }
         MGlobal::displayInfo(MString(((redo_ ? "Redo: " : "Undo: ") + text).c_str()));
@@ -113,10 +120,13 @@ public:
     static void* creator() { return new MakePaintableCmd; }
     MStatus doIt(const MArgList& args) override {
         ParsedArgs a;
-        if (!parseArgs("makePaintable", args,
-                       {{"at", "attrType", 1}, {"sm", "shapeMode", 1}, {"rm", "remove", 0}, {"ac", "activate", -1}}, a))
+        if (!parseArgs(
+                "makePaintable", args,
+                {{"at", "attrType", 1}, {"sm", "shapeMode", 1}, {"rm", "remove", 0}, {"ac", "activate", -1}},
+                a))
             return MStatus::kInvalidParameter;
-        if (a.objects.size() != 2) return commandError("makePaintable", "expects a node type and an attribute.");
+        if (a.objects.size() != 2)
+            return commandError("makePaintable", "expects a node type and an attribute.");
         Host& host = Host::get();
         auto type = host.findType(a.objects[0]);
         if (!type) return commandError("makePaintable", "Unknown node type: " + a.objects[0]);
@@ -124,13 +134,19 @@ public:
         for (const auto& attr : type->attributes) {
             std::vector<const AttrDef*> all;
             attr->collect(all);
-            for (const AttrDef* x : all) found = found || x->longName == a.objects[1] || x->shortName == a.objects[1];
+            for (const AttrDef* x : all)
+                found = found || x->longName == a.objects[1] || x->shortName == a.objects[1];
         }
-        if (!found) return commandError("makePaintable", "Node type " + a.objects[0] + " has no attribute " + a.objects[1]);
+        if (!found)
+            return commandError("makePaintable",
+                                "Node type " + a.objects[0] + " has no attribute " + a.objects[1]);
         auto& list = host.paintables;
-        auto same = [&](const Paintable& p) { return p.nodeType == a.objects[0] && p.attribute == a.objects[1]; };
+        auto same = [&](const Paintable& p) {
+            return p.nodeType == a.objects[0] && p.attribute == a.objects[1];
+        };
         list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
-        if (!a.has("remove")) list.push_back({a.value("attrType"), a.value("shapeMode"), a.objects[0], a.objects[1]});
+        if (!a.has("remove"))
+            list.push_back({a.value("attrType"), a.value("shapeMode"), a.objects[0], a.objects[1]});
         return MStatus::kSuccess;
     }
 };
@@ -147,13 +163,16 @@ public:
         if (!parseArgs("sets", args, {{"e", "edit", 0}, {"fe", "forceElement", 1}, {"q", "query", 0}}, a))
             return MStatus::kInvalidParameter;
         if (!a.has("edit") || !a.has("forceElement"))
-            return commandError("sets", "this host supports only -edit -forceElement.", MStatus::kNotImplemented);
+            return commandError("sets", "this host supports only -edit -forceElement.",
+                                MStatus::kNotImplemented);
         Node* set = resolveNode(a.value("forceElement"));
-        if (!set || !set->type->isA("objectSet")) return commandError("sets", "No set matches name: " + a.value("forceElement"));
+        if (!set || !set->type->isA("objectSet"))
+            return commandError("sets", "No set matches name: " + a.value("forceElement"));
         const AttrDef* members = set->findAttr("dagSetMembers");
         for (const auto& name : a.objects) {
             MSelectionList list;
-            if (!list.add(MString(name.c_str()))) return commandError("sets", "No object matches name: " + name);
+            if (!list.add(MString(name.c_str())))
+                return commandError("sets", "No object matches name: " + name);
             MDagPath path;
             if (!list.getDagPath(0, path)) return commandError("sets", "'" + name + "' is not a DAG object.");
             std::vector<MDagPath> shapes;
@@ -173,8 +192,10 @@ public:
                 const PlugPath iog{{n->findAttr("instObjGroups"), static_cast<int>(shape.instanceNumber())}};
                 // Leave every other shading engine first.
                 for (const auto& kv : n->outgoing)
-                    if (kv.first.size() == 1 && kv.first[0] == iog[0] && kv.second.node->type->isA("shadingEngine"))
-                        modifier_.disconnect(MPlug(n->object(), kv.first), MPlug(kv.second.node->object(), kv.second.path));
+                    if (kv.first.size() == 1 && kv.first[0] == iog[0] &&
+                        kv.second.node->type->isA("shadingEngine"))
+                        modifier_.disconnect(MPlug(n->object(), kv.first),
+                                             MPlug(kv.second.node->object(), kv.second.path));
                 int next = 0;
                 for (const auto& kv : set->incoming)
                     if (kv.first[0].attr == members) next = std::max(next, kv.first[0].index + 1);

@@ -1,6 +1,6 @@
 // MSelectionList.
-#include <algorithm>
 #include <maya/MSelectionList.h>
+#include <algorithm>
 
 #include <fnmatch.h>
 
@@ -102,8 +102,10 @@ MStatus MSelectionList::merge(const MSelectionList& other, MergeStrategy strateg
         if (strategy == kMergeNormal) {
             if (it == items_.end()) items_.push_back(o);
         } else if (strategy == kXORWithList) {
-            if (it == items_.end()) items_.push_back(o);
-            else items_.erase(it);
+            if (it == items_.end())
+                items_.push_back(o);
+            else
+                items_.erase(it);
         } else if (it != items_.end()) {
             items_.erase(it);
         }
@@ -144,9 +146,12 @@ MStatus MSelectionList::remove(unsigned int index) {
 MStatus MSelectionList::getSelectionStrings(MStringArray& out) const {
     out.clear();
     for (const Item& i : items_) {
-        if (i.isPlug) out.append(i.plug.name());
-        else if (!i.path.nodes().empty()) out.append(i.path.partialPathName());
-        else out.append(MString(vorlanhost::as<Node>(i.node)->name.c_str()));
+        if (i.isPlug)
+            out.append(i.plug.name());
+        else if (!i.path.nodes().empty())
+            out.append(i.path.partialPathName());
+        else
+            out.append(MString(vorlanhost::as<Node>(i.node)->name.c_str()));
     }
     return MStatus::kSuccess;
 }
@@ -159,7 +164,8 @@ void MSelectionList::pruneDeleted() {
     items_.erase(std::remove_if(items_.begin(), items_.end(),
                                 [](const Item& i) {
                                     const Node* n = vorlanhost::as<Node>(i.node);
-                                    return !n || !n->inScene || (!i.path.nodes().empty() && !i.path.isValid());
+                                    return !n || !n->inScene ||
+                                           (!i.path.nodes().empty() && !i.path.isValid());
                                 }),
                  items_.end());
 }

@@ -9,15 +9,24 @@
 
 MString MStatus::errorString() const {
     switch (code_) {
-        case kSuccess: return "(kSuccess): No error";
-        case kFailure: return "(kFailure): Unexpected Internal Failure";
-        case kInsufficientMemory: return "(kInsufficientMemory): Insufficient memory";
-        case kInvalidParameter: return "(kInvalidParameter): Object is incompatible with this method";
-        case kLicenseFailure: return "(kLicenseFailure): License failure";
-        case kUnknownParameter: return "(kUnknownParameter): Unknown parameter";
-        case kNotImplemented: return "(kNotImplemented): Not implemented";
-        case kNotFound: return "(kNotFound): Object not found";
-        case kEndOfFile: return "(kEndOfFile): End of file";
+        case kSuccess:
+            return "(kSuccess): No error";
+        case kFailure:
+            return "(kFailure): Unexpected Internal Failure";
+        case kInsufficientMemory:
+            return "(kInsufficientMemory): Insufficient memory";
+        case kInvalidParameter:
+            return "(kInvalidParameter): Object is incompatible with this method";
+        case kLicenseFailure:
+            return "(kLicenseFailure): License failure";
+        case kUnknownParameter:
+            return "(kUnknownParameter): Unknown parameter";
+        case kNotImplemented:
+            return "(kNotImplemented): Not implemented";
+        case kNotFound:
+            return "(kNotFound): Object not found";
+        case kEndOfFile:
+            return "(kEndOfFile): End of file";
     }
     return "(unknown status)";
 }
@@ -25,11 +34,13 @@ MString MStatus::errorString() const {
 void MStatus::perror(const char* preString) const {
     std::fprintf(stderr, "%s: %s\n", preString ? preString : "", errorString().asChar());
 }
-void MStatus::perror(const MString& preString) const { perror(preString.asChar()); }
+void MStatus::perror(const MString& preString) const {
+    perror(preString.asChar());
+}
 
 void MStatus::pAPIerror(const char* file, int line) const {
     // Recorded with the caller's place so that tests can see which check fired.
-    vorlanhost::Host::get().message(vorlanhost::MessageKind::ApiError, std::string(file ? file : "?") + ":" +
-                                                                           std::to_string(line) + ": " +
-                                                                           errorString().asChar());
+    vorlanhost::Host::get().message(
+        vorlanhost::MessageKind::ApiError,
+        std::string(file ? file : "?") + ":" + std::to_string(line) + ": " + errorString().asChar());
 }

@@ -54,8 +54,8 @@ MDagPath createMesh(const std::string& name, const std::vector<std::array<double
     connects.items() = polygonConnects;
     MStatus st;
     MFnMesh fn;
-    const MObject transform = fn.create(static_cast<int>(pts.length()), static_cast<int>(counts.length()), pts, counts,
-                                        connects, MObject::kNullObj, &st);
+    const MObject transform = fn.create(static_cast<int>(pts.length()), static_cast<int>(counts.length()),
+                                        pts, counts, connects, MObject::kNullObj, &st);
     if (!st) throw std::invalid_argument("createMesh: bad mesh arrays for " + name);
     setNodeName(*as<Node>(transform), name);
     setNodeName(*as<Node>(fn.object()), name + "Shape");
@@ -67,11 +67,23 @@ MObject findNode(const std::string& name) {
     return n ? n->object() : MObject();
 }
 
-const std::vector<Message>& messages() { return Host::get().log; }
-void clearMessages() { Host::get().log.clear(); }
-void setEcho(bool on) { Host::get().echo = on; }
-const std::vector<Paintable>& paintables() { return Host::get().paintables; }
-size_t undoDepth() { return Host::get().undoQueue.size(); }
-size_t redoDepth() { return Host::get().redoQueue.size(); }
+const std::vector<Message>& messages() {
+    return Host::get().log;
+}
+void clearMessages() {
+    Host::get().log.clear();
+}
+void setEcho(bool on) {
+    Host::get().echo = on;
+}
+const std::vector<Paintable>& paintables() {
+    return Host::get().paintables;
+}
+size_t undoDepth() {
+    return Host::get().undoQueue.size();
+}
+size_t redoDepth() {
+    return Host::get().redoQueue.size();
+}
 
 }  // namespace vorlanhost

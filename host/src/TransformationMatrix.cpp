@@ -8,7 +8,7 @@ const MTransformationMatrix MTransformationMatrix::identity;
 namespace {
 // Scale factors no larger than this carry no direction; the shear beside them is left at 0.
 constexpr double kDegenerateScale = 1e-10;
-}
+}  // namespace
 
 MTransformationMatrix::MTransformationMatrix(const MMatrix& m) {
     translation_ = MVector(m[3][0], m[3][1], m[3][2]);
@@ -17,7 +17,8 @@ MTransformationMatrix::MTransformationMatrix(const MMatrix& m) {
     const MMatrix rot = rotation_.asMatrix();
     const MVector n0(rot[0][0], rot[0][1], rot[0][2]), n1(rot[1][0], rot[1][1], rot[1][2]),
         n2(rot[2][0], rot[2][1], rot[2][2]);
-    const MVector row0(m[0][0], m[0][1], m[0][2]), row1(m[1][0], m[1][1], m[1][2]), row2(m[2][0], m[2][1], m[2][2]);
+    const MVector row0(m[0][0], m[0][1], m[0][2]), row1(m[1][0], m[1][1], m[1][2]),
+        row2(m[2][0], m[2][1], m[2][2]);
     // row0 = sx n0; row1 = sy (sxy n0 + n1); row2 = sz (sxz n0 + syz n1 + n2).
     scale_[0] = row0 * n0;
     scale_[1] = row1 * n1;
@@ -61,7 +62,9 @@ MTransformationMatrix& MTransformationMatrix::rotateTo(const MQuaternion& q) {
     rotation_ = q.normal();
     return *this;
 }
-MEulerRotation MTransformationMatrix::eulerRotation() const { return rotation_.asEulerRotation(); }
+MEulerRotation MTransformationMatrix::eulerRotation() const {
+    return rotation_.asEulerRotation();
+}
 
 MVector MTransformationMatrix::getTranslation(MSpace::Space space, MStatus* rs) const {
     // A lone transformation matrix has no parent: every space but kInvalid reads the same.

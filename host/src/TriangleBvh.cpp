@@ -1,5 +1,5 @@
-#include <maya/MVector.h>
 #include "TriangleBvh.h"
+#include <maya/MVector.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,8 @@ MPoint closestPointOnTriangle(const MPoint& p, const MPoint& a, const MPoint& b,
     const double vb = d5 * d2 - d1 * d6;
     if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return a + ac * (d2 / (d2 - d6));
     const double va = d3 * d6 - d5 * d4;
-    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
     const double denom = va + vb + vc;
     // A degenerate (zero-area) triangle that reaches here has denom 0: its edges were handled above
     // unless all corners coincide, where a is the answer.
@@ -72,9 +73,12 @@ int TriangleBvh::build(int first, int count) {
     for (int a = 1; a < 3; ++a)
         if (centroids.hi[a] - centroids.lo[a] > centroids.hi[axis] - centroids.lo[axis]) axis = a;
     const int mid = first + count / 2;
-    auto centroid = [&](int t) { return corners_[3 * t][axis] + corners_[3 * t + 1][axis] + corners_[3 * t + 2][axis]; };
-    std::nth_element(order_.begin() + first, order_.begin() + mid, order_.begin() + first + count,
-                     [&](int a, int b) { return centroid(a) < centroid(b) || (centroid(a) == centroid(b) && a < b); });
+    auto centroid = [&](int t) {
+        return corners_[3 * t][axis] + corners_[3 * t + 1][axis] + corners_[3 * t + 2][axis];
+    };
+    std::nth_element(
+        order_.begin() + first, order_.begin() + mid, order_.begin() + first + count,
+        [&](int a, int b) { return centroid(a) < centroid(b) || (centroid(a) == centroid(b) && a < b); });
     const int left = build(first, mid - first);
     const int right = build(mid, first + count - mid);
     nodes_[index].left = left;
@@ -106,7 +110,8 @@ ClosestHit TriangleBvh::closest(const MPoint& p) const {
         if (node.left < 0) {
             for (int i = node.first; i < node.first + node.count; ++i) {
                 const int t = order_[i];
-                const MPoint q = closestPointOnTriangle(p, corners_[3 * t], corners_[3 * t + 1], corners_[3 * t + 2]);
+                const MPoint q =
+                    closestPointOnTriangle(p, corners_[3 * t], corners_[3 * t + 1], corners_[3 * t + 2]);
                 const double d = (q - p) * (q - p);
                 if (d < best.distanceSquared || (d == best.distanceSquared && t < best.triangle)) {
                     best.point = q;

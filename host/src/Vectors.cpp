@@ -11,7 +11,8 @@
 #include <cmath>
 
 const MVector MVector::zero(0, 0, 0), MVector::one(1, 1, 1), MVector::xAxis(1, 0, 0), MVector::yAxis(0, 1, 0),
-    MVector::zAxis(0, 0, 1), MVector::xNegAxis(-1, 0, 0), MVector::yNegAxis(0, -1, 0), MVector::zNegAxis(0, 0, -1);
+    MVector::zAxis(0, 0, 1), MVector::xNegAxis(-1, 0, 0), MVector::yNegAxis(0, -1, 0),
+    MVector::zNegAxis(0, 0, -1);
 const MPoint MPoint::origin(0, 0, 0, 1);
 const MFloatPoint MFloatPoint::origin(0, 0, 0, 1);
 
@@ -24,11 +25,17 @@ MVector MVector::operator*(const MMatrix& m) const {
     return {x * a[0][0] + y * a[1][0] + z * a[2][0], x * a[0][1] + y * a[1][1] + z * a[2][1],
             x * a[0][2] + y * a[1][2] + z * a[2][2]};
 }
-MVector& MVector::operator*=(const MMatrix& m) { return *this = *this * m; }
+MVector& MVector::operator*=(const MMatrix& m) {
+    return *this = *this * m;
+}
 // The host's column form M * v is the row form with the transposed matrix.
-MVector operator*(const MMatrix& m, const MVector& v) { return v * m.transpose(); }
+MVector operator*(const MMatrix& m, const MVector& v) {
+    return v * m.transpose();
+}
 
-double MVector::length() const { return std::sqrt(x * x + y * y + z * z); }
+double MVector::length() const {
+    return std::sqrt(x * x + y * y + z * z);
+}
 MVector MVector::normal() const {
     const double l = length();
     return l > 0.0 ? MVector(x / l, y / l, z / l) : *this;
@@ -53,7 +60,9 @@ MVector MVector::rotateBy(const MQuaternion& q) const {
     const MVector t = (u ^ *this) * 2.0;
     return *this + t * q.w + (u ^ t);
 }
-MQuaternion MVector::rotateTo(const MVector& target) const { return MQuaternion(*this, target); }
+MQuaternion MVector::rotateTo(const MVector& target) const {
+    return MQuaternion(*this, target);
+}
 MVector MVector::transformAsNormal(const MMatrix& m) const {
     return (*this * m.inverse().transpose()).normal();
 }
@@ -62,11 +71,21 @@ MPoint::MPoint(const MVector& v) : x(v.x), y(v.y), z(v.z), w(1.0) {}
 MPoint::MPoint(const MFloatPoint& p) : x(p.x), y(p.y), z(p.z), w(p.w) {}
 MPoint::MPoint(const MFloatVector& v) : x(v.x), y(v.y), z(v.z), w(1.0) {}
 
-MVector MPoint::operator-(const MPoint& o) const { return {x - o.x, y - o.y, z - o.z}; }
-MPoint MPoint::operator+(const MVector& v) const { return {x + v.x, y + v.y, z + v.z, w}; }
-MPoint MPoint::operator-(const MVector& v) const { return {x - v.x, y - v.y, z - v.z, w}; }
-MPoint& MPoint::operator+=(const MVector& v) { return *this = *this + v; }
-MPoint& MPoint::operator-=(const MVector& v) { return *this = *this - v; }
+MVector MPoint::operator-(const MPoint& o) const {
+    return {x - o.x, y - o.y, z - o.z};
+}
+MPoint MPoint::operator+(const MVector& v) const {
+    return {x + v.x, y + v.y, z + v.z, w};
+}
+MPoint MPoint::operator-(const MVector& v) const {
+    return {x - v.x, y - v.y, z - v.z, w};
+}
+MPoint& MPoint::operator+=(const MVector& v) {
+    return *this = *this + v;
+}
+MPoint& MPoint::operator-=(const MVector& v) {
+    return *this = *this - v;
+}
 
 MPoint MPoint::operator*(const MMatrix& m) const {
     const auto& a = m.matrix;
@@ -75,8 +94,12 @@ MPoint MPoint::operator*(const MMatrix& m) const {
             x * a[0][2] + y * a[1][2] + z * a[2][2] + w * a[3][2],
             x * a[0][3] + y * a[1][3] + z * a[2][3] + w * a[3][3]};
 }
-MPoint& MPoint::operator*=(const MMatrix& m) { return *this = *this * m; }
-MPoint operator*(const MMatrix& m, const MPoint& p) { return p * m.transpose(); }
+MPoint& MPoint::operator*=(const MMatrix& m) {
+    return *this = *this * m;
+}
+MPoint operator*(const MMatrix& m, const MPoint& p) {
+    return p * m.transpose();
+}
 
 bool MPoint::isEquivalent(const MPoint& o, double tol) const {
     return std::fabs(x - o.x) <= tol && std::fabs(y - o.y) <= tol && std::fabs(z - o.z) <= tol &&
@@ -106,7 +129,9 @@ MFloatVector::MFloatVector(const MVector& v)
 MFloatVector::MFloatVector(const MPoint& p)
     : x(static_cast<float>(p.x)), y(static_cast<float>(p.y)), z(static_cast<float>(p.z)) {}
 MFloatVector::MFloatVector(const MFloatPoint& p) : x(p.x), y(p.y), z(p.z) {}
-float MFloatVector::length() const { return std::sqrt(x * x + y * y + z * z); }
+float MFloatVector::length() const {
+    return std::sqrt(x * x + y * y + z * z);
+}
 MFloatVector MFloatVector::normal() const {
     const float l = length();
     return l > 0.0f ? MFloatVector(x / l, y / l, z / l) : *this;
@@ -117,7 +142,10 @@ MStatus MFloatVector::normalize() {
 }
 
 MFloatPoint::MFloatPoint(const MPoint& p)
-    : x(static_cast<float>(p.x)), y(static_cast<float>(p.y)), z(static_cast<float>(p.z)), w(static_cast<float>(p.w)) {}
+    : x(static_cast<float>(p.x)),
+      y(static_cast<float>(p.y)),
+      z(static_cast<float>(p.z)),
+      w(static_cast<float>(p.w)) {}
 MFloatPoint::MFloatPoint(const MVector& v)
     : x(static_cast<float>(v.x)), y(static_cast<float>(v.y)), z(static_cast<float>(v.z)), w(1.0f) {}
 MFloatPoint::MFloatPoint(const MFloatVector& v) : x(v.x), y(v.y), z(v.z), w(1.0f) {}
@@ -125,8 +153,12 @@ MStatus MFloatPoint::setCast(const MPoint& p) {
     *this = MFloatPoint(p);
     return MStatus::kSuccess;
 }
-MFloatVector MFloatPoint::operator-(const MFloatPoint& o) const { return {x - o.x, y - o.y, z - o.z}; }
-MFloatPoint MFloatPoint::operator+(const MFloatVector& v) const { return {x + v.x, y + v.y, z + v.z, w}; }
+MFloatVector MFloatPoint::operator-(const MFloatPoint& o) const {
+    return {x - o.x, y - o.y, z - o.z};
+}
+MFloatPoint MFloatPoint::operator+(const MFloatVector& v) const {
+    return {x + v.x, y + v.y, z + v.z, w};
+}
 MFloatPoint MFloatPoint::operator*(const MFloatMatrix& m) const {
     const auto& a = m.matrix;
     return {x * a[0][0] + y * a[1][0] + z * a[2][0] + w * a[3][0],
@@ -134,4 +166,6 @@ MFloatPoint MFloatPoint::operator*(const MFloatMatrix& m) const {
             x * a[0][2] + y * a[1][2] + z * a[2][2] + w * a[3][2],
             x * a[0][3] + y * a[1][3] + z * a[2][3] + w * a[3][3]};
 }
-float MFloatPoint::distanceTo(const MFloatPoint& o) const { return (*this - o).length(); }
+float MFloatPoint::distanceTo(const MFloatPoint& o) const {
+    return (*this - o).length();
+}

@@ -98,10 +98,13 @@ TEST_F(Attributes, NamesMustBeUniqueOnANode) {
     MFnDependencyNode fn(node());
     MFnNumericAttribute num;
     EXPECT_TRUE(fn.addAttribute(num.create("extra", "ex", MFnNumericData::kDouble)));
-    EXPECT_EQ(fn.addAttribute(num.create("extra", "ex2", MFnNumericData::kDouble)), MStatus::kInvalidParameter);
-    EXPECT_EQ(fn.addAttribute(num.create("other", "ex", MFnNumericData::kDouble)), MStatus::kInvalidParameter);
+    EXPECT_EQ(fn.addAttribute(num.create("extra", "ex2", MFnNumericData::kDouble)),
+              MStatus::kInvalidParameter);
+    EXPECT_EQ(fn.addAttribute(num.create("other", "ex", MFnNumericData::kDouble)),
+              MStatus::kInvalidParameter);
     // An inherited name ("message") is taken too.
-    EXPECT_EQ(fn.addAttribute(num.create("message", "zz", MFnNumericData::kDouble)), MStatus::kInvalidParameter);
+    EXPECT_EQ(fn.addAttribute(num.create("message", "zz", MFnNumericData::kDouble)),
+              MStatus::kInvalidParameter);
 }
 
 // A compound array like a deformer's per-geometry weight list: list[geometry].values[vertex].

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <random>
 
-#include "MeshGeometry.h"
 #include "HostTestSupport.h"
+#include "MeshGeometry.h"
 
 namespace {
 
@@ -77,13 +77,15 @@ TEST_F(ClosestPoint, MatchesBruteForceOnRandomQueries) {
             double best = 1e300;
             std::vector<int> bestPolys;
             for (unsigned int t = 0; t < triVerts.length() / 3; ++t) {
-                const MPoint c = referenceClosest(p, pts[triVerts[3 * t]], pts[triVerts[3 * t + 1]], pts[triVerts[3 * t + 2]]);
+                const MPoint c = referenceClosest(p, pts[triVerts[3 * t]], pts[triVerts[3 * t + 1]],
+                                                  pts[triVerts[3 * t + 2]]);
                 const double d = c.distanceTo(p);
                 if (d < best - 1e-12) best = d, bestPolys.clear();
                 if (d <= best + 1e-12) bestPolys.push_back(owner[t]);
             }
             EXPECT_NEAR(got.distanceTo(p), best, 1e-10);
-            EXPECT_NE(std::find(bestPolys.begin(), bestPolys.end(), polygon), bestPolys.end()) << "query " << q;
+            EXPECT_NE(std::find(bestPolys.begin(), bestPolys.end(), polygon), bestPolys.end())
+                << "query " << q;
         }
     }
 }
@@ -117,14 +119,27 @@ TEST(Triangulation, CoversConcavePolygonsWithSameWinding) {
         {"convex quad", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}},
         {"L shape", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}},
         {"arrow (reflex first vertex)", {{1, 0.5, 0}, {0, 0, 0}, {3, 1, 0}, {0, 2, 0}}},
-        {"comb", {{0, 0, 0}, {5, 0, 0}, {5, 3, 0}, {4, 3, 0}, {4, 1, 0}, {3, 1, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}}},
+        {"comb",
+         {{0, 0, 0},
+          {5, 0, 0},
+          {5, 3, 0},
+          {4, 3, 0},
+          {4, 1, 0},
+          {3, 1, 0},
+          {3, 3, 0},
+          {2, 3, 0},
+          {2, 1, 0},
+          {1, 1, 0},
+          {1, 3, 0},
+          {0, 3, 0}}},
         {"collinear points", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         std::vector<MPoint> pts;
         std::vector<int> ids;
-        for (size_t i = 0; i < r.pts.size(); ++i) pts.emplace_back(r.pts[i][0], r.pts[i][1], r.pts[i][2]), ids.push_back(int(i));
+        for (size_t i = 0; i < r.pts.size(); ++i)
+            pts.emplace_back(r.pts[i][0], r.pts[i][1], r.pts[i][2]), ids.push_back(int(i));
         std::vector<int> tris;
         const int count = vorlanhost::triangulatePolygon(pts, ids.data(), int(ids.size()), tris);
         ASSERT_EQ(count, int(ids.size()) - 2);

@@ -22,7 +22,9 @@ TEST(CommandText, SplitsWordsQuotesAndEscapes) {
         {"escaped quote and backslash", R"(delete "|grp|we\"ird\\name")", {{"delete", "|grp|we\"ird\\name"}}},
         {"escaped newline and tab", R"(echo "a\nb\tc")", {{"echo", "a\nb\tc"}}},
         {"two statements", "select a; delete b ;", {{"select", "a"}, {"delete", "b"}}},
-        {"empty quoted word", "setAttr -type \"string\" n.s \"\"", {{"setAttr", "-type", "string", "n.s", ""}}},
+        {"empty quoted word",
+         "setAttr -type \"string\" n.s \"\"",
+         {{"setAttr", "-type", "string", "n.s", ""}}},
         {"negative number stays a word", "setAttr n.x -1", {{"setAttr", "n.x", "-1"}}},
         {"only blanks", "  ;  ; ", {}},
     };
@@ -52,7 +54,8 @@ TEST(CommandText, RejectsBrokenQuotes) {
 
 // Quoting then splitting gives the text back, whatever it holds.
 TEST(CommandText, QuotingRoundTrips) {
-    for (const char* text : {"plain", "with blank", "semi;colon", "quote\"inside", "back\\slash", "\\\"", ""}) {
+    for (const char* text :
+         {"plain", "with blank", "semi;colon", "quote\"inside", "back\\slash", "\\\"", ""}) {
         SCOPED_TRACE(text);
         std::vector<Statement> out;
         ASSERT_TRUE(vorlanhost::splitCommands("cmd " + vorlanhost::quoted(text), out, nullptr));

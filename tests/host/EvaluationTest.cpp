@@ -12,9 +12,7 @@ namespace {
 
 class Evaluation : public hosttest::PluginHostTest {
 protected:
-    void SetUp() override {
-        PluginHostTest::SetUp();
-    }
+    void SetUp() override { PluginHostTest::SetUp(); }
     static MPlug plug(const std::string& node, const std::string& attr) {
         return MFnDependencyNode(vorlanhost::findNode(node)).findPlug(attr.c_str(), true);
     }
@@ -43,7 +41,8 @@ TEST_F(Evaluation, ConnectionsCarryValuesAndDirtiness) {
     const auto r = vorlanhost::run("setAttr b.input 9");
     EXPECT_FALSE(r.ok());
     ASSERT_FALSE(r.messages.empty());
-    EXPECT_EQ(r.messages.back().text, "setAttr: The attribute 'b.input' is locked or connected and cannot be modified.");
+    EXPECT_EQ(r.messages.back().text,
+              "setAttr: The attribute 'b.input' is locked or connected and cannot be modified.");
     // After disconnecting, the destination keeps the last value it got and can be set again.
     ok("disconnectAttr a.output b.input");
     EXPECT_EQ(plug("b", "input").asDouble(), 4.0);

@@ -16,8 +16,12 @@ namespace {
 // Same inputs, same arithmetic: agreement to a few ulps of unit quantities.
 constexpr double kTol = 1e-14;
 
-vorlan::Vec3 core(const MVector& v) { return {v.x, v.y, v.z}; }
-vorlan::Quat core(const MQuaternion& q) { return {q.x, q.y, q.z, q.w}; }
+vorlan::Vec3 core(const MVector& v) {
+    return {v.x, v.y, v.z};
+}
+vorlan::Quat core(const MQuaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
 vorlan::Matrix4 core(const MMatrix& m) {
     vorlan::Matrix4 r;
     for (int i = 0; i < 4; ++i)
@@ -65,10 +69,8 @@ TEST(MathAgreement, ShortestArcAndSlerpEdgeCases) {
         MVector a, b;
     };
     const Row rows[] = {
-        {"opposite x", {1, 0, 0}, {-1, 0, 0}},
-        {"opposite diagonal", {1, 1, 1}, {-2, -2, -2}},
-        {"same direction", {0, 3, 0}, {0, 1, 0}},
-        {"zero vector", {0, 0, 0}, {1, 0, 0}},
+        {"opposite x", {1, 0, 0}, {-1, 0, 0}},       {"opposite diagonal", {1, 1, 1}, {-2, -2, -2}},
+        {"same direction", {0, 3, 0}, {0, 1, 0}},    {"zero vector", {0, 0, 0}, {1, 0, 0}},
         {"near opposite", {1, 1e-9, 0}, {-1, 0, 0}},
     };
     for (const Row& r : rows) {

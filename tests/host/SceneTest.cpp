@@ -29,7 +29,8 @@ TEST_F(Scene, InstancedShapeHasOnePathPerParent) {
     MPointArray world;
     MFnMesh(paths[1]).getPoints(world, MSpace::kWorld);
     EXPECT_TRUE(world[2].isEquivalent(MPoint(1, 1, 3)));
-    const MObject w1 = MFnDependencyNode(shape).findPlug("worldMesh", true).elementByLogicalIndex(1).asMObject();
+    const MObject w1 =
+        MFnDependencyNode(shape).findPlug("worldMesh", true).elementByLogicalIndex(1).asMObject();
     MMatrix m;
     MFnGeometryData(w1).getMatrix(m);
     EXPECT_TRUE(m.isEquivalent(paths[1].inclusiveMatrix()));
@@ -139,7 +140,8 @@ TEST_F(Scene, BuiltinCommandErrorsNameTheProblem) {
         {"delete nothing", "delete: No object matches name: nothing"},
         {"setAttr q.nope 1", "setAttr: no attribute 'nope' on node 'q'"},
         {"setAttr q.translateX abc", "setAttr: Error reading data element number 1: abc"},
-        {"connectAttr q.message qShape.inMesh", "connectAttr: the attributes 'q.message' and 'qShape.inMesh' are not compatible"},
+        {"connectAttr q.message qShape.inMesh",
+         "connectAttr: the attributes 'q.message' and 'qShape.inMesh' are not compatible"},
         {"getAttr q.translate -bogus", "getAttr: Invalid flag '-bogus'"},
         {"noSuchCommand 1 2", "Cannot find procedure \"noSuchCommand\"."},
         {"select \"unterminated", "Syntax error: unterminated string: \"unterminated"},
@@ -167,7 +169,8 @@ TEST_F(Scene, ApiErrorsAreLoggedWithTheirPlace) {
     MStatus(MStatus::kInvalidParameter).pAPIerror("Caller.cpp", 42);
     ASSERT_EQ(vorlanhost::messages().size(), before + 1);
     EXPECT_EQ(vorlanhost::messages().back().kind, vorlanhost::MessageKind::ApiError);
-    EXPECT_EQ(vorlanhost::messages().back().text, "Caller.cpp:42: (kInvalidParameter): Object is incompatible with this method");
+    EXPECT_EQ(vorlanhost::messages().back().text,
+              "Caller.cpp:42: (kInvalidParameter): Object is incompatible with this method");
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ protected:
         for (unsigned int i = 0; i < plugs.length(); ++i) {
             MPlugArray other;
             plugs[i].connectedTo(other, true, true);
-            for (unsigned int k = 0; k < other.length(); ++k) s += " " + plugs[i].name().str() + "~" + other[k].name().str();
+            for (unsigned int k = 0; k < other.length(); ++k)
+                s += " " + plugs[i].name().str() + "~" + other[k].name().str();
         }
         return s;
     }
@@ -49,7 +50,8 @@ TEST_F(Undo, DeletedNodeReturnsWithNameValuesAndConnections) {
     ASSERT_TRUE(mod.undoIt());
     EXPECT_TRUE(handle.isValid());
     EXPECT_EQ(state("mid"), before);
-    EXPECT_EQ(MFnDependencyNode(vorlanhost::findNode("down")).findPlug("output", true).asDouble(), 2.0 * 2.0 * 2.5);
+    EXPECT_EQ(MFnDependencyNode(vorlanhost::findNode("down")).findPlug("output", true).asDouble(),
+              2.0 * 2.0 * 2.5);
     // The same modifier deletes again and restores again.
     ASSERT_TRUE(mod.doIt());
     EXPECT_EQ(state("mid"), "missing");
@@ -112,7 +114,8 @@ TEST_F(Undo, DeletingATransformTakesItsShapeAndUndoRestoresTheHierarchy) {
     ok("undo");
     ASSERT_FALSE(vorlanhost::findNode("qShape").isNull());
     EXPECT_EQ(MDagPath::getAPathTo(vorlanhost::findNode("qShape")).fullPathName(), MString("|grp|q|qShape"));
-    EXPECT_EQ(ok("listConnections -type shadingEngine qShape.instObjGroups"), std::vector<std::string>{"initialShadingGroup"});
+    EXPECT_EQ(ok("listConnections -type shadingEngine qShape.instObjGroups"),
+              std::vector<std::string>{"initialShadingGroup"});
 }
 
 TEST_F(Undo, DagModifierCreatesShapesUnderNewTransforms) {

@@ -17,7 +17,9 @@ public:
     bool intersects(const MBoundingBox& b, double tol = 0.0) const;
     MPoint min() const { return min_; }
     MPoint max() const { return max_; }
-    MPoint center() const { return MPoint((min_.x + max_.x) * 0.5, (min_.y + max_.y) * 0.5, (min_.z + max_.z) * 0.5); }
+    MPoint center() const {
+        return MPoint((min_.x + max_.x) * 0.5, (min_.y + max_.y) * 0.5, (min_.z + max_.z) * 0.5);
+    }
     double width() const { return empty_ ? 0.0 : max_.x - min_.x; }
     double height() const { return empty_ ? 0.0 : max_.y - min_.y; }
     double depth() const { return empty_ ? 0.0 : max_.z - min_.z; }

@@ -10,7 +10,8 @@ public:
 
     using MDGModifier::createNode;
     // A shape type without a parent gets a new transform, which is returned.
-    MObject createNode(const MString& type, const MObject& parent = MObject::kNullObj, MStatus* ReturnStatus = NULL);
+    MObject createNode(const MString& type, const MObject& parent = MObject::kNullObj,
+                       MStatus* ReturnStatus = NULL);
     MObject createNode(const MTypeId& typeId, const MObject& parent = MObject::kNullObj,
                        MStatus* ReturnStatus = NULL);
     // Moves node under newParent (null: under the world), replacing its parents.

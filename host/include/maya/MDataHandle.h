@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include <maya/MFloatVector.h>
 #include <maya/MFnData.h>
 #include <maya/MFnNumericData.h>
 #include <maya/MMatrix.h>
 #include <maya/MObject.h>
 #include <maya/MString.h>
 #include <maya/MVector.h>
-#include <maya/MFloatVector.h>
 #include <vorlanhost/PlugStep.h>
 
 class MDataHandle {
@@ -65,9 +65,9 @@ public:
     MDataHandle child(const MObject& attr);
 
     // Host side.
-    MDataHandle(vorlanhost::Node* node, std::shared_ptr<vorlanhost::DataBlockState> ctx, vorlanhost::Value* value,
-                const vorlanhost::AttrDef* attr, std::vector<vorlanhost::PlugStep> path,
-                std::shared_ptr<vorlanhost::Value> owned = nullptr);
+    MDataHandle(vorlanhost::Node* node, std::shared_ptr<vorlanhost::DataBlockState> ctx,
+                vorlanhost::Value* value, const vorlanhost::AttrDef* attr,
+                std::vector<vorlanhost::PlugStep> path, std::shared_ptr<vorlanhost::Value> owned = nullptr);
     vorlanhost::Value* value() const { return value_; }
     const vorlanhost::AttrDef* attr() const { return attr_; }
     bool isValid() const { return value_ != nullptr; }

@@ -6,6 +6,7 @@
 class MDoubleArray : public vorlanhost::ValueArray<double, MDoubleArray> {
 public:
     MDoubleArray() = default;
-    MDoubleArray(unsigned int initialSize, double initialValue = 0.0) : ValueArray(initialSize, initialValue) {}
+    MDoubleArray(unsigned int initialSize, double initialValue = 0.0)
+        : ValueArray(initialSize, initialValue) {}
     MDoubleArray(const double src[], unsigned int count) : ValueArray(src, count) {}
 };

@@ -12,7 +12,8 @@ public:
     RotationOrder order = kXYZ;
 
     MEulerRotation() = default;
-    MEulerRotation(double xx, double yy, double zz, RotationOrder ord = kXYZ) : x(xx), y(yy), z(zz), order(ord) {}
+    MEulerRotation(double xx, double yy, double zz, RotationOrder ord = kXYZ)
+        : x(xx), y(yy), z(zz), order(ord) {}
     MEulerRotation(const MVector& v, RotationOrder ord = kXYZ) : x(v.x), y(v.y), z(v.z), order(ord) {}
 
     MMatrix asMatrix() const;

@@ -6,6 +6,7 @@
 class MFloatArray : public vorlanhost::ValueArray<float, MFloatArray> {
 public:
     MFloatArray() = default;
-    MFloatArray(unsigned int initialSize, float initialValue = 0.0f) : ValueArray(initialSize, initialValue) {}
+    MFloatArray(unsigned int initialSize, float initialValue = 0.0f)
+        : ValueArray(initialSize, initialValue) {}
     MFloatArray(const float src[], unsigned int count) : ValueArray(src, count) {}
 };

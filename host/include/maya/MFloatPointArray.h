@@ -11,5 +11,7 @@ public:
         : ValueArray(initialSize, initialValue) {}
     MFloatPointArray(const MFloatPoint src[], unsigned int count) : ValueArray(src, count) {}
     using ValueArray::append;
-    MStatus append(float x, float y, float z = 0.0f, float w = 1.0f) { return append(MFloatPoint(x, y, z, w)); }
+    MStatus append(float x, float y, float z = 0.0f, float w = 1.0f) {
+        return append(MFloatPoint(x, y, z, w));
+    }
 };

@@ -34,22 +34,23 @@ public:
     // parentOrOwner: null makes a transform and a mesh shape under it and returns the transform;
     // a DAG node becomes the new shape's parent (the shape is returned); mesh data is filled and
     // its geometry returned. Bad counts or ids fail with kInvalidParameter and create nothing.
-    MObject create(int numVertices, int numPolygons, const MPointArray& vertexArray, const MIntArray& polygonCounts,
-                   const MIntArray& polygonConnects, MObject parentOrOwner = MObject::kNullObj,
-                   MStatus* ReturnStatus = NULL);
+    MObject create(int numVertices, int numPolygons, const MPointArray& vertexArray,
+                   const MIntArray& polygonCounts, const MIntArray& polygonConnects,
+                   MObject parentOrOwner = MObject::kNullObj, MStatus* ReturnStatus = NULL);
     MObject create(int numVertices, int numPolygons, const MFloatPointArray& vertexArray,
                    const MIntArray& polygonCounts, const MIntArray& polygonConnects,
                    MObject parentOrOwner = MObject::kNullObj, MStatus* ReturnStatus = NULL);
-    MObject create(int numVertices, int numPolygons, const MPointArray& vertexArray, const MIntArray& polygonCounts,
-                   const MIntArray& polygonConnects, bool storeDoubles, MObject parentOrOwner = MObject::kNullObj,
-                   MStatus* ReturnStatus = NULL);
-    MObject create(int numVertices, int numPolygons, const MPointArray& vertexArray, const MIntArray& polygonCounts,
-                   const MIntArray& polygonConnects, const MFloatArray& uArray, const MFloatArray& vArray,
+    MObject create(int numVertices, int numPolygons, const MPointArray& vertexArray,
+                   const MIntArray& polygonCounts, const MIntArray& polygonConnects, bool storeDoubles,
+                   MObject parentOrOwner = MObject::kNullObj, MStatus* ReturnStatus = NULL);
+    MObject create(int numVertices, int numPolygons, const MPointArray& vertexArray,
+                   const MIntArray& polygonCounts, const MIntArray& polygonConnects,
+                   const MFloatArray& uArray, const MFloatArray& vArray,
                    MObject parentOrOwner = MObject::kNullObj, MStatus* ReturnStatus = NULL);
     MObject create(int numVertices, int numPolygons, const MFloatPointArray& vertexArray,
-                   const MIntArray& polygonCounts, const MIntArray& polygonConnects, const MFloatArray& uArray,
-                   const MFloatArray& vArray, MObject parentOrOwner = MObject::kNullObj,
-                   MStatus* ReturnStatus = NULL);
+                   const MIntArray& polygonCounts, const MIntArray& polygonConnects,
+                   const MFloatArray& uArray, const MFloatArray& vArray,
+                   MObject parentOrOwner = MObject::kNullObj, MStatus* ReturnStatus = NULL);
 
     int numVertices(MStatus* ReturnStatus = NULL) const;
     int numPolygons(MStatus* ReturnStatus = NULL) const;
@@ -68,8 +69,9 @@ public:
     MStatus getTriangles(MIntArray& triangleCounts, MIntArray& triangleVertices) const;
 
     // kWorld needs the function set to hold a DAG path (else kInvalidParameter).
-    MStatus getClosestPoint(const MPoint& toThisPoint, MPoint& theClosestPoint, MSpace::Space space = MSpace::kObject,
-                            int* closestPolygon = NULL, MMeshIsectAccelParams* accelParams = NULL) const;
+    MStatus getClosestPoint(const MPoint& toThisPoint, MPoint& theClosestPoint,
+                            MSpace::Space space = MSpace::kObject, int* closestPolygon = NULL,
+                            MMeshIsectAccelParams* accelParams = NULL) const;
     MStatus getClosestPointAndNormal(const MPoint& toThisPoint, MPoint& theClosestPoint, MVector& theNormal,
                                      MSpace::Space space = MSpace::kObject, int* closestPolygon = NULL,
                                      MMeshIsectAccelParams* accelParams = NULL) const;

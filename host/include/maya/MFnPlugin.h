@@ -6,13 +6,13 @@
 // host refuses a library whose MApiVersion is from another major release.
 #pragma once
 
+#include <maya/MFnBase.h>
 #include <maya/MObject.h>
 #include <maya/MPxCommand.h>
 #include <maya/MPxNode.h>
 #include <maya/MString.h>
 #include <maya/MSyntax.h>
 #include <maya/MTypeId.h>
-#include <maya/MFnBase.h>
 
 #define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 

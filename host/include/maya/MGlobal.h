@@ -11,12 +11,19 @@
 
 class MGlobal {
 public:
-    enum ListAdjustment { kReplaceList = 0, kXORWithList = 1, kAddToList = 2, kRemoveFromList = 3, kAddToHeadOfList = 4 };
+    enum ListAdjustment {
+        kReplaceList = 0,
+        kXORWithList = 1,
+        kAddToList = 2,
+        kRemoveFromList = 3,
+        kAddToHeadOfList = 4
+    };
 
     // Runs one or more ';'-separated commands. displayEnabled echoes the text to the log;
     // undoEnabled records undoable commands in the undo queue. The status is that of the first
     // failing command (later ones do not run), else success.
-    static MStatus executeCommand(const MString& command, bool displayEnabled = false, bool undoEnabled = false);
+    static MStatus executeCommand(const MString& command, bool displayEnabled = false,
+                                  bool undoEnabled = false);
     static MStatus executeCommand(const MString& command, MStringArray& result, bool displayEnabled = false,
                                   bool undoEnabled = false);
     static MStatus executeCommand(const MString& command, MString& result, bool displayEnabled = false,
@@ -30,7 +37,8 @@ public:
     static MStatus executeCommand(const MString& command, MDoubleArray& result, bool displayEnabled = false,
                                   bool undoEnabled = false);
     // No Python here: fails with kNotImplemented.
-    static MStatus executePythonCommand(const MString& command, bool displayEnabled = false, bool undoEnabled = false);
+    static MStatus executePythonCommand(const MString& command, bool displayEnabled = false,
+                                        bool undoEnabled = false);
     // There is no idle loop: the command runs at once.
     static MStatus executeCommandOnIdle(const MString& command, bool displayEnabled = false);
 

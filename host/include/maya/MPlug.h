@@ -101,7 +101,8 @@ public:
     bool operator!=(const MObject& attr) const { return !(*this == attr); }
 
     // Host side.
-    MPlug(const MObject& node, std::vector<vorlanhost::PlugStep> path) : node_(node), path_(std::move(path)) {}
+    MPlug(const MObject& node, std::vector<vorlanhost::PlugStep> path)
+        : node_(node), path_(std::move(path)) {}
     const std::vector<vorlanhost::PlugStep>& path() const { return path_; }
     vorlanhost::Node* nodePtr() const;
 

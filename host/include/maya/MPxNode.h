@@ -76,7 +76,8 @@ public:
 
     static MStatus addAttribute(const MObject& attr);
     static MStatus attributeAffects(const MObject& whenChanges, const MObject& isAffected);
-    static MStatus attributeAffects(const MObject& whenChanges, const MObject& isAffected, bool affectsTopology);
+    static MStatus attributeAffects(const MObject& whenChanges, const MObject& isAffected,
+                                    bool affectsTopology);
     static MStatus inheritAttributesFrom(const MString& parentClassName);
 
     static MObject message;

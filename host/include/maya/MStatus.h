@@ -33,7 +33,10 @@ public:
     friend bool operator!=(MStatusCode c, const MStatus& s) { return s.code_ != c; }
 
     bool error() const { return code_ != kSuccess; }
-    void clear() { code_ = kSuccess; internal_ = 0; }
+    void clear() {
+        code_ = kSuccess;
+        internal_ = 0;
+    }
     MStatusCode statusCode() const { return code_; }
     MString errorString() const;
     operator bool() const { return code_ == kSuccess; }
@@ -56,8 +59,8 @@ private:
 typedef MStatus MS;
 
 // Evaluates value (always: it may have effects) and stores it in *ReturnStatus when asked for.
-#define VORLANHOST_SET_STATUS(ptr, value)                    \
-    do {                                                     \
-        const MStatus vorlanhostStatus_ = (value);           \
-        if (ptr) *(ptr) = vorlanhostStatus_;                 \
+#define VORLANHOST_SET_STATUS(ptr, value)          \
+    do {                                           \
+        const MStatus vorlanhostStatus_ = (value); \
+        if (ptr) *(ptr) = vorlanhostStatus_;       \
     } while (0)

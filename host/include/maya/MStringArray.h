@@ -7,7 +7,8 @@
 class MStringArray : public vorlanhost::ValueArray<MString, MStringArray> {
 public:
     MStringArray() = default;
-    MStringArray(unsigned int initialSize, const MString& initialValue) : ValueArray(initialSize, initialValue) {}
+    MStringArray(unsigned int initialSize, const MString& initialValue)
+        : ValueArray(initialSize, initialValue) {}
     MStringArray(const MString src[], unsigned int count) : ValueArray(src, count) {}
     MStringArray(const char* src[], unsigned int count) {
         for (unsigned int i = 0; i < count; ++i) data_.emplace_back(src[i]);

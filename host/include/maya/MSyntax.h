@@ -24,13 +24,19 @@ public:
         kSelectionItem = 10,
         kLastArgType = 11
     };
-    enum MObjectFormat { kInvalidObjectFormat = 0, kNone = 1, kStringObjects = 2, kSelectionList = 3, kLastObjectFormat = 4 };
+    enum MObjectFormat {
+        kInvalidObjectFormat = 0,
+        kNone = 1,
+        kStringObjects = 2,
+        kSelectionList = 3,
+        kLastObjectFormat = 4
+    };
 
     MSyntax() = default;
     // Both names of a flag must be new; kInvalidParameter otherwise.
-    MStatus addFlag(const char* shortName, const char* longName, MArgType argType1 = kNoArg, MArgType argType2 = kNoArg,
-                    MArgType argType3 = kNoArg, MArgType argType4 = kNoArg, MArgType argType5 = kNoArg,
-                    MArgType argType6 = kNoArg);
+    MStatus addFlag(const char* shortName, const char* longName, MArgType argType1 = kNoArg,
+                    MArgType argType2 = kNoArg, MArgType argType3 = kNoArg, MArgType argType4 = kNoArg,
+                    MArgType argType5 = kNoArg, MArgType argType6 = kNoArg);
     MStatus makeFlagMultiUse(const char* flag);
     MStatus addArg(MArgType type);
     MStatus setObjectType(MObjectFormat format, unsigned int minimumObjects = 0);

@@ -5,7 +5,16 @@
 
 class MTime {
 public:
-    enum Unit { kInvalid, kHours, kMinutes, kSeconds, kMilliseconds, kFilm = 6, kPALFrame = 7, kNTSCFrame = 8 };
+    enum Unit {
+        kInvalid,
+        kHours,
+        kMinutes,
+        kSeconds,
+        kMilliseconds,
+        kFilm = 6,
+        kPALFrame = 7,
+        kNTSCFrame = 8
+    };
     MTime() = default;
     // Frames assume 24 fps film unless given in seconds.
     MTime(double value, Unit unit = kFilm) : seconds_(unit == kSeconds ? value : value / 24.0) {}

@@ -6,6 +6,7 @@
 class MUintArray : public vorlanhost::ValueArray<unsigned int, MUintArray> {
 public:
     MUintArray() = default;
-    MUintArray(unsigned int initialSize, unsigned int initialValue = 0u) : ValueArray(initialSize, initialValue) {}
+    MUintArray(unsigned int initialSize, unsigned int initialValue = 0u)
+        : ValueArray(initialSize, initialValue) {}
     MUintArray(const unsigned int src[], unsigned int count) : ValueArray(src, count) {}
 };

@@ -28,7 +28,9 @@ public:
     double operator()(unsigned int i) const { return (*this)[i]; }
     double& operator()(unsigned int i) { return (*this)[i]; }
 
-    MVector operator^(const MVector& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+    MVector operator^(const MVector& o) const {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
     double operator*(const MVector& o) const { return x * o.x + y * o.y + z * o.z; }
     MVector operator+(const MVector& o) const { return {x + o.x, y + o.y, z + o.z}; }
     MVector operator-(const MVector& o) const { return {x - o.x, y - o.y, z - o.z}; }
