@@ -1,0 +1,60 @@
+// The test-facing side of the built-in host: a fresh scene, meshes from arrays in one call,
+// commands run with their result and the messages they produced, and read access to what the
+// host remembers (message log, paintable attributes, undo depth).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <maya/MDagPath.h>
+#include <maya/MObject.h>
+#include <maya/MStatus.h>
+
+namespace vorlanhost {
+
+enum class MessageKind { Info, Warning, Error, ApiError };
+
+struct Message {
+    MessageKind kind = MessageKind::Info;
+    std::string text;
+    bool operator==(const Message& o) const { return kind == o.kind && text == o.text; }
+};
+
+struct CommandRun {
+    MStatus status;
+    std::vector<std::string> result;  // the command result as strings
+    std::vector<Message> messages;    // everything logged while it ran
+    bool ok() const { return status == MStatus::kSuccess; }
+};
+
+struct Paintable {
+    std::string attrType, shapeMode, nodeType, attribute;
+};
+
+// Deletes every node, clears the selection, the undo queue and the message log, and creates
+// the default nodes of a new scene (the shading engines initialShadingGroup and
+// initialParticleSE). Loaded plug-ins stay loaded.
+void newScene();
+
+// Runs command text as a user's script would: echo off, undo on.
+CommandRun run(const std::string& text);
+
+// Creates a transform named `name` with a mesh shape `name`Shape from flat arrays (xyz per
+// point). Returns the path to the shape; a bad mesh fails the test loudly (throws).
+MDagPath createMesh(const std::string& name, const std::vector<std::array<double, 3>>& points,
+                    const std::vector<int>& polygonCounts, const std::vector<int>& polygonConnects);
+
+// The node with this name, or a null object.
+MObject findNode(const std::string& name);
+
+const std::vector<Message>& messages();
+void clearMessages();
+// Whether stderr echo of messages is on (default on).
+void setEcho(bool on);
+
+const std::vector<Paintable>& paintables();
+size_t undoDepth();
+size_t redoDepth();
+
+}  // namespace vorlanhost

@@ -1,0 +1,171 @@
+// MSelectionList.
+#include <maya/MSelectionList.h>
+#include <algorithm>
+
+#include <fnmatch.h>
+
+#include "Evaluation.h"
+#include "Graph.h"
+#include "Host.h"
+#include "PlugText.h"
+
+using vorlanhost::Node;
+
+namespace {
+std::vector<MObject> pathObjects(const std::vector<Node*>& nodes) {
+    std::vector<MObject> out;
+    for (Node* n : nodes) out.push_back(n->object());
+    return out;
+}
+// The exact path a name spells ("|a|b", "a|b"), or the node's first path.
+MDagPath pathFor(Node* n, const std::string& name) {
+    const auto paths = vorlanhost::dagPaths(*n);
+    if (name.find('|') != std::string::npos) {
+        for (const auto& p : paths) {
+            std::string full;
+            for (Node* x : p) full += "|" + x->name;
+            const std::string tail = name[0] == '|' ? name : "|" + name;
+            if (full.size() >= tail.size() && full.compare(full.size() - tail.size(), tail.size(), tail) == 0)
+                return MDagPath(pathObjects(p));
+        }
+    }
+    return MDagPath(pathObjects(paths.front()));
+}
+}  // namespace
+
+bool MSelectionList::sameItem(const Item& a, const Item& b) const {
+    if (a.isPlug != b.isPlug) return false;
+    if (a.isPlug) return a.plug == b.plug;
+    return a.node == b.node && a.path == b.path && a.component == b.component;
+}
+
+MStatus MSelectionList::add(const MString& matchString, const bool) {
+    const std::string s = matchString.str();
+    if (s.find('.') != std::string::npos) {
+        vorlanhost::PlugRef ref;
+        if (!vorlanhost::parsePlug(s, ref, nullptr)) return MStatus::kInvalidParameter;
+        return add(MPlug(ref.node->object(), ref.path));
+    }
+    if (s.find_first_of("*?") != std::string::npos) {
+        bool any = false;
+        for (const auto& n : vorlanhost::Host::get().nodes)
+            if (fnmatch(s.c_str(), n->name.c_str(), 0) == 0) {
+                add(n->object());
+                any = true;
+            }
+        return any ? MStatus::kSuccess : MStatus::kInvalidParameter;
+    }
+    Node* n = vorlanhost::resolveNode(s);
+    if (!n) return MStatus::kInvalidParameter;
+    if (n->type->dag) return add(pathFor(n, s));
+    return add(n->object());
+}
+MStatus MSelectionList::add(const MObject& object, const bool merge) {
+    Node* n = vorlanhost::as<Node>(object);
+    if (!n) return MStatus::kInvalidParameter;
+    Item item;
+    item.node = object;
+    if (n->type->dag) item.path = MDagPath(pathObjects(vorlanhost::dagPaths(*n).front()));
+    if (merge)
+        for (const Item& i : items_)
+            if (sameItem(i, item)) return MStatus::kSuccess;
+    items_.push_back(item);
+    return MStatus::kSuccess;
+}
+MStatus MSelectionList::add(const MDagPath& path, const MObject& component, const bool merge) {
+    if (path.nodes().empty()) return MStatus::kInvalidParameter;
+    Item item;
+    item.node = path.node();
+    item.path = path;
+    item.component = component;
+    if (merge)
+        for (const Item& i : items_)
+            if (sameItem(i, item)) return MStatus::kSuccess;
+    items_.push_back(item);
+    return MStatus::kSuccess;
+}
+MStatus MSelectionList::add(const MPlug& plug, const bool merge) {
+    if (plug.isNull()) return MStatus::kInvalidParameter;
+    Item item;
+    item.node = plug.node();
+    item.plug = plug;
+    item.isPlug = true;
+    if (merge)
+        for (const Item& i : items_)
+            if (sameItem(i, item)) return MStatus::kSuccess;
+    items_.push_back(item);
+    return MStatus::kSuccess;
+}
+MStatus MSelectionList::merge(const MSelectionList& other, MergeStrategy strategy) {
+    for (const Item& o : other.items_) {
+        auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return sameItem(i, o); });
+        if (strategy == kMergeNormal) {
+            if (it == items_.end()) items_.push_back(o);
+        } else if (strategy == kXORWithList) {
+            if (it == items_.end())
+                items_.push_back(o);
+            else
+                items_.erase(it);
+        } else if (it != items_.end()) {
+            items_.erase(it);
+        }
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus MSelectionList::getDagPath(unsigned int index, MDagPath& path, MObject& component) const {
+    if (index >= items_.size() || items_[index].path.nodes().empty()) return MStatus::kInvalidParameter;
+    path = items_[index].path;
+    // The default argument is the shared null object: never write to it.
+    if (&component != &MObject::kNullObj) component = items_[index].component;
+    return MStatus::kSuccess;
+}
+MStatus MSelectionList::getDependNode(unsigned int index, MObject& node) const {
+    if (index >= items_.size()) return MStatus::kInvalidParameter;
+    node = items_[index].node;
+    return MStatus::kSuccess;
+}
+MStatus MSelectionList::getPlug(unsigned int index, MPlug& plug) const {
+    if (index >= items_.size() || !items_[index].isPlug) return MStatus::kInvalidParameter;
+    plug = items_[index].plug;
+    return MStatus::kSuccess;
+}
+unsigned int MSelectionList::length(MStatus* rs) const {
+    VORLANHOST_SET_STATUS(rs, MStatus::kSuccess);
+    return static_cast<unsigned int>(items_.size());
+}
+MStatus MSelectionList::clear() {
+    items_.clear();
+    return MStatus::kSuccess;
+}
+MStatus MSelectionList::remove(unsigned int index) {
+    if (index >= items_.size()) return MStatus::kInvalidParameter;
+    items_.erase(items_.begin() + index);
+    return MStatus::kSuccess;
+}
+MStatus MSelectionList::getSelectionStrings(MStringArray& out) const {
+    out.clear();
+    for (const Item& i : items_) {
+        if (i.isPlug)
+            out.append(i.plug.name());
+        else if (!i.path.nodes().empty())
+            out.append(i.path.partialPathName());
+        else
+            out.append(MString(vorlanhost::as<Node>(i.node)->name.c_str()));
+    }
+    return MStatus::kSuccess;
+}
+bool MSelectionList::hasItem(const MObject& node) const {
+    for (const Item& i : items_)
+        if (i.node == node) return true;
+    return false;
+}
+void MSelectionList::pruneDeleted() {
+    items_.erase(std::remove_if(items_.begin(), items_.end(),
+                                [](const Item& i) {
+                                    const Node* n = vorlanhost::as<Node>(i.node);
+                                    return !n || !n->inScene ||
+                                           (!i.path.nodes().empty() && !i.path.isValid());
+                                }),
+                 items_.end());
+}
