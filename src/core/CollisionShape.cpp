@@ -33,6 +33,8 @@
 // from its coordinates and size and is the margin of every separation decision.
 #include "core/CollisionShape.h"
 
+#include "core/Solver.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,8 +69,6 @@ constexpr double kCoordinateUlps = 1.0 / 281474976710656.0;
 constexpr double kSizeRelative = 1e-12;
 // Contact tolerance relative to the shape's thinnest width.
 constexpr double kContactRelative = 1e-6;
-// Sample weights summing to no more than this cannot place a centroid.
-constexpr double kUsableWeightSum = 1e-9;
 // The 16-gon profile has its vertices at odd multiples of pi/16, so its edge midpoints sit at
 // K cos(pi/16); dividing the radius by that makes the polygon circumscribe the circle.
 constexpr int kProfileSides = 16;
@@ -112,38 +112,6 @@ struct ProfileTable {
 const ProfileTable& profileTable() {
     static const ProfileTable table;
     return table;
-}
-
-// The weight-averaged rest point of the island's samples; the island center when there are no
-// samples or their weights do not sum above 1e-9.
-Point sampleCentroid(const BindIsland& island) {
-    Vec3 sum;
-    double weightSum = 0.0;
-    for (const DriverSample& s : island.samples) {
-        sum += s.restPoint.asVector() * s.weight;
-        weightSum += s.weight;
-    }
-    if (island.samples.empty() || !(weightSum > kUsableWeightSum)) return island.center;
-    return Point(sum / weightSum);
-}
-
-// The island matrix: the pose with its rotation weakened to `strength` (slerp from the identity),
-// translated so that the pivot lands where the pose puts it. strength >= 1 returns the pose as is.
-// The same operation as the solver's rotation blend; kept private here so shapes do not depend on
-// the solver's translation unit.
-Matrix4 blendRotation(const Matrix4& m, const Point& pivot, double strength) {
-    if (strength >= 1.0) return m;
-    const double s = strength > 0.0 ? strength : 0.0;
-    Quat q = Quat::fromMatrix(m).normalized();
-    // Canonical sign, so that the blend always turns the short way from the identity.
-    const bool negate =
-        q.w < 0.0 || (q.w == 0.0 && (q.x < 0.0 || (q.x == 0.0 && (q.y < 0.0 || (q.y == 0.0 && q.z < 0.0)))));
-    if (negate) q = -q;
-    Matrix4 r = slerp(Quat::identity(), q, s).asMatrix();
-    const Point target = pivot * m;
-    const Point rotated = pivot * r;
-    r.setTranslation(target - rotated);
-    return r;
 }
 
 // Places rest-space points: scaled about the sample centroid, moved by the island matrix, pushed
@@ -417,7 +385,7 @@ Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, c
     placement.centroid = sampleCentroid(island);
     placement.scale = {settings.scaleX, settings.scaleY, settings.scaleZ};
     const Point pivot = placement.centroid + placement.scaled(island.center - placement.centroid);
-    placement.matrix = blendRotation(poseMatrix, pivot, settings.rotationStrength);
+    placement.matrix = blendIslandRotation(poseMatrix, pivot, settings.rotationStrength);
     placement.lift = poseNormal * settings.normalOffset;
 
     const FootprintFrame frame = footprintFrame(island);

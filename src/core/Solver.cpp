@@ -75,6 +75,16 @@ Matrix4 blendIslandRotation(const Matrix4& m, const Point& pivot, double strengt
     return result;
 }
 
+Point sampleCentroid(const BindIsland& island) {
+    Vec3 restSum;
+    double weightSum = 0.0;
+    for (const DriverSample& sample : island.samples) {
+        restSum += sample.restPoint.asVector() * sample.weight;
+        weightSum += sample.weight;
+    }
+    return weightSum > kSolverEpsilon ? Point(restSum / weightSum) : island.center;
+}
+
 SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& poses,
                           const SolveSettings& settings, double attachment, Execution execution) {
     SolverWork work;
@@ -98,13 +108,7 @@ SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& p
         const BindIsland& island = bind.islands[i];
         SolverIsland& w = work.islands[i];
 
-        Vec3 restSum;
-        double weightSum = 0.0;
-        for (const DriverSample& sample : island.samples) {
-            restSum += sample.restPoint.asVector() * sample.weight;
-            weightSum += sample.weight;
-        }
-        w.sampleCentroid = weightSum > kSolverEpsilon ? Point(restSum / weightSum) : island.center;
+        w.sampleCentroid = sampleCentroid(island);
         const Vec3 d = island.center - w.sampleCentroid;
         w.pivot = w.sampleCentroid + Vec3{scale.x * d.x, scale.y * d.y, scale.z * d.z};
         w.matrix = blendIslandRotation(pose.matrix, w.pivot, settings.rotationStrength);

@@ -48,6 +48,10 @@ double islandWeight(const std::vector<double>& list, std::size_t index, double f
 // or more returns `m`; a negative or NaN strength acts as 0 (translation only).
 Matrix4 blendIslandRotation(const Matrix4& m, const Point& pivot, double strength);
 
+// The weight-averaged rest point of an island's samples: the point the solver scales the island
+// about. The island's center when it has no samples or their weights do not sum above 1e-9.
+Point sampleCentroid(const BindIsland& island);
+
 // One world-space offset per island (always bind.islands.size() entries). Runs, in order:
 // working data, spacing relaxation (when relaxation > 1e-9 and attachment < 1), the collision
 // stage (when collisionScale and collisionStrength exceed 1e-9 and there are collision edges),
