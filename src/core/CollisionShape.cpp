@@ -38,12 +38,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VORLAN_SSE2 1
-#else
-#define VORLAN_SSE2 0
-#endif
+#include "core/Simd.h"
 
 namespace vorlan {
 
