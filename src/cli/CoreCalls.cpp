@@ -1,15 +1,10 @@
 #include "cli/CoreCalls.h"
 
+#include "core/ContactReport.h"
 #include "core/Topology.h"
 #include "core/bind/BindBuilder.h"
 
 namespace vorlan::cli {
-
-namespace {
-
-const char* const kNotAvailable = " is not available in this build yet.";
-
-}  // namespace
 
 TopologySignature objTopology(const ObjMesh& mesh) {
     return computeTopologySignature(static_cast<std::int32_t>(mesh.vertexCount()), mesh.faceSizes,
@@ -90,10 +85,15 @@ bool deformFrame(DeformState& state, const std::vector<Point>& bodyPoints, const
     return true;
 }
 
-bool contactReport(DeformState&, const std::vector<Point>&, const DeformerSettings&, std::string&,
-                   std::string& error) {
-    error = std::string("the contact report") + kNotAvailable;
-    return false;
+bool contactReport(DeformState& state, const std::vector<Point>& bodyPoints, const DeformerSettings& settings,
+                   std::string& json, std::string& /*error*/) {
+    SolveSettings solve = solveSettingsFrom(settings);
+    // The pipeline's record leaves the fit's stability out (the fit reads it directly); the
+    // report fits from the record, so it carries it.
+    solve.rotationStability = settings.rotationStability;
+    const SolveDiagnostics diagnostics = solveForReport(state.bind, bodyPoints, solve, state.islandWeights);
+    json = contactReportJson(state.bind, solve, diagnostics);
+    return true;
 }
 
 }  // namespace vorlan::cli

@@ -3,6 +3,7 @@
 
 #include "core/BindData.h"
 #include "core/BindText.h"
+#include "core/ContactReport.h"
 #include "core/IslandPose.h"
 #include "core/Math.h"
 #include "core/Parallel.h"
