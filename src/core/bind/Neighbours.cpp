@@ -3,30 +3,35 @@
 // The plain scan offers every island j (ascending) to island i's bounded candidate list. Its
 // result depends on more than the k nearest islands: the slot order, and which of several
 // equally distant entries is evicted, depend on the whole offer history, including islands that
-// enter the list early and are evicted later. We therefore replay the scan exactly, but only
-// skip offers that provably change nothing. Once the list is full, an offer changes it only if
-// the newcomer is strictly nearer than the list's largest distance M, and M never grows; before
+// enter the list early and are evicted later. We therefore replay the scan exactly, but skip
+// offers that provably change nothing. Once the list is full, an offer changes it only if the
+// newcomer is strictly nearer than the list's largest distance M, and M never grows; before
 // that, only the radius limit excludes anyone.
 //
-// Two indexes find the offers that matter:
-//   * An index-order tree over the centers (PointTree, IndexOrder). Walking it depth first meets
-//     the islands in ascending id; a subtree whose box is no nearer than M (or beyond the
-//     radius) is skipped whole. When ids are spatially coherent this touches little more than
-//     i's neighbourhood.
-//   * A spatial tree (PointTree, Spatial). When ids are scattered (pieces placed at random), the
-//     walk above degenerates into a scan. After some work, we try to gather every island with
-//     an id beyond the walk's position that is strictly nearer than the current M; every other
-//     remaining offer is a no-op. If that ball holds more islands than the work spent so far,
-//     the gather is abandoned and retried with a doubled budget, so the total cost stays within
-//     a constant factor of the cheaper of the two ways.
+// The ids are cut into blocks [0, 64), [64, 128), [128, 256), ... each twice the one before,
+// and every block has two trees over its centers (PointTree.h), built once per call:
+//   * a spatial tree. With M known at the block's start, we gather the block's islands strictly
+//     nearer than M (or, before the list is full, within the radius), sort them by id and offer
+//     them; nobody else in the block can change the list. When ids are scattered (pieces placed
+//     at random), M after a prefix of t ids is about the distance to the k-th nearest of t
+//     random islands, so a block of t more ids holds about k islands nearer than that: a few
+//     gathers of about k islands and log n tree levels each, n log² n in all.
+//   * an index-order tree. When ids are spatially coherent (pieces numbered as modelled), the
+//     prefix can lie far from i, M stays large and the ball holds a good part of the block.
+//     A gather that collects more than a small cap is abandoned and the block is walked in id
+//     order instead, skipping every subtree whose box is no nearer than M (or beyond the
+//     radius); that walk touches little more than the offers that change the list, which an
+//     exact replay cannot avoid.
 // In patch mode the candidates are exactly the islands anchored in i's driver patch; they are
 // collected from a polygon-to-islands table and replayed in id order.
+//
+// An edge (i, j) found by i was seen before exactly when j < i listed i, so each island's final
+// list is kept (sorted) and looked up instead of hashing pairs.
 #include "core/bind/Neighbours.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 #include <utility>
 
 #include "core/bind/PointTree.h"
@@ -37,11 +42,13 @@ namespace {
 
 // Islands whose centers are this close (squared) are the same place and never pair.
 constexpr double kSameCenterSquared = 1e-10;
-// Work (offers made) before the first attempt to switch to the spatial gather.
-constexpr std::size_t kFirstGatherBudget = 64;
-// Gathering an island and sorting it into id order costs about as much as offering this many
-// islands in the in-order walk, so a gather may collect work / kGatherCost islands at most.
-constexpr std::size_t kGatherCost = 8;
+// Size of the first id block; later blocks double. The first block is walked (the list is
+// empty there), so it costs this many offers per island.
+constexpr std::uint32_t kFirstBlock = 64;
+// A block's gather is abandoned beyond kGatherCap + kGatherCapPerSlot * k' islands: about ten
+// times what a block holds when ids are scattered, and a bounded loss when they are coherent.
+constexpr std::size_t kGatherCap = 32;
+constexpr std::size_t kGatherCapPerSlot = 4;
 
 // The scan's bounded candidate list, with its exact replacement rule.
 struct CandidateList {
@@ -73,45 +80,47 @@ struct CandidateList {
 };
 
 struct Search {
-    const std::vector<Point>& centers;
+    Point at;      // island i's center
     double limit;  // squared radius, or the largest double
+    bool limited;  // a radius is set
     std::int32_t self;
 
-    // The scan's distance test; the caller adds the patch test. `at` is j's center.
-    bool qualifies(std::int32_t j, const Point& at, double& d2) const {
-        if (j == self) return false;
-        d2 = (centers[self] - at).lengthSquared();
-        return d2 > kSameCenterSquared && d2 <= limit;
+    // The scan's distance test; the caller adds the patch test. `p` is j's center.
+    bool qualifies(std::int32_t j, const Point& p, double& d2) const {
+        d2 = (at - p).lengthSquared();
+        return j != self && d2 > kSameCenterSquared && d2 <= limit;
     }
-    bool qualifies(std::int32_t j, double& d2) const { return qualifies(j, centers[j], d2); }
     // True when no point in the box can change `list`.
     bool skippable(const PointTreeNode& node, const CandidateList& list) const {
-        const double d = boxDistanceSquared(node, centers[self]);
-        if (d > limit) return true;
-        return list.full() && d >= list.largest();
+        const double d = boxDistanceSquared(node, at);
+        return d > limit || (list.full() && d >= list.largest());
     }
 };
 
-// Every island with id > after that would change `list` now (strictly nearer than its largest
-// distance, and qualifying), in ascending id; false when more than `cap` were found.
-bool gatherBall(const PointTree& spatial, const Search& search, std::int32_t after, const CandidateList& list,
-                std::size_t cap, std::vector<std::pair<std::int32_t, double>>& out) {
+// Every island of the spatial tree under `root` that would change `list` now (qualifying, and
+// strictly nearer than its largest distance once full), in ascending id; false when more than
+// `cap` were found.
+bool gatherBlock(const PointTree& spatial, std::uint32_t root, const Search& search,
+                 const CandidateList& list, std::size_t cap, std::vector<std::uint32_t>& stack,
+                 std::vector<std::pair<std::int32_t, double>>& out) {
     out.clear();
-    const double bound = list.largest();
-    std::vector<std::uint32_t> stack{0};
+    const bool full = list.full();
+    const double bound = full ? list.largest() : 0.0;
+    stack.clear();
+    if (!search.skippable(spatial.nodes[root], list)) stack.push_back(root);
     while (!stack.empty()) {
         const PointTreeNode& node = spatial.nodes[stack.back()];
         stack.pop_back();
-        if (search.skippable(node, list)) continue;
         if (!node.leaf()) {
-            stack.push_back(node.left);
-            stack.push_back(node.left + 1);
+            for (std::uint32_t child : {node.left, node.left + 1}) {
+                if (!search.skippable(spatial.nodes[child], list)) stack.push_back(child);
+            }
             continue;
         }
         for (std::uint32_t i = node.begin; i < node.end; ++i) {
             const std::int32_t j = static_cast<std::int32_t>(spatial.order[i]);
             double d2 = 0.0;
-            if (j <= after || !search.qualifies(j, spatial.points[i], d2) || !(d2 < bound)) continue;
+            if (!search.qualifies(j, spatial.points[i], d2) || (full && !(d2 < bound))) continue;
             if (out.size() >= cap) return false;
             out.emplace_back(j, d2);
         }
@@ -120,37 +129,49 @@ bool gatherBall(const PointTree& spatial, const Search& search, std::int32_t aft
     return true;
 }
 
-// Replays the scan for one island over all islands (global mode).
-void listGlobal(const PointTree& inOrder, const PointTree& spatial, const Search& search, CandidateList& list,
-                std::vector<std::uint32_t>& stack, std::vector<std::pair<std::int32_t, double>>& ball) {
-    stack.assign(1, 0);
-    std::int32_t done = -1;  // every id <= done has been offered or skipped as a no-op
-    std::size_t work = 0, budget = kFirstGatherBudget;
+// Offers the islands under `root` of the index-order tree in ascending id, skipping subtrees
+// that cannot change the list.
+void walkInOrder(const PointTree& inOrder, std::uint32_t root, const Search& search, CandidateList& list,
+                 std::vector<std::uint32_t>& stack) {
+    stack.assign(1, root);
     while (!stack.empty()) {
         const PointTreeNode& node = inOrder.nodes[stack.back()];
         stack.pop_back();
-        if (!search.skippable(node, list)) {
-            if (node.leaf()) {
-                for (std::uint32_t j = node.begin; j < node.end; ++j) {
-                    double d2 = 0.0;
-                    if (search.qualifies(static_cast<std::int32_t>(j), d2)) list.offer(d2, static_cast<std::int32_t>(j));
-                }
-                work += node.end - node.begin;
-            } else {
-                stack.push_back(node.left + 1);  // ascending ids: the left child first
-                stack.push_back(node.left);
-                continue;
-            }
+        if (search.skippable(node, list)) continue;
+        if (!node.leaf()) {
+            stack.push_back(node.left + 1);  // ascending ids: the left child first
+            stack.push_back(node.left);
+            continue;
         }
-        done = static_cast<std::int32_t>(node.end) - 1;
-        if (list.full() && work > budget && !stack.empty()) {
-            if (gatherBall(spatial, search, done, list, work / kGatherCost, ball)) {
-                for (const auto& [j, d2] : ball) list.offer(d2, j);
-                return;
-            }
-            budget *= 2;
+        for (std::uint32_t i = node.begin; i < node.end; ++i) {
+            double d2 = 0.0;
+            const std::int32_t j = static_cast<std::int32_t>(i);
+            if (search.qualifies(j, inOrder.points[i], d2)) list.offer(d2, j);
         }
     }
+}
+
+// Replays the scan for one island over all islands (global mode), block by block.
+void listGlobal(const PointTree& inOrder, const PointTree& spatial, const Search& search, CandidateList& list,
+                std::vector<std::uint32_t>& stack, std::vector<std::pair<std::int32_t, double>>& ball) {
+    const std::size_t cap = kGatherCap + kGatherCapPerSlot * list.capacity;
+    for (std::size_t b = 0; b < inOrder.roots.size(); ++b) {
+        // Before the list is full and without a radius, the whole block is offered anyway.
+        if ((list.full() || search.limited) &&
+            gatherBlock(spatial, spatial.roots[b], search, list, cap, stack, ball)) {
+            for (const auto& [j, d2] : ball) list.offer(d2, j);
+        } else {
+            walkInOrder(inOrder, inOrder.roots[b], search, list, stack);
+        }
+    }
+}
+
+// Block starts 0, kFirstBlock, 2 kFirstBlock, 4 kFirstBlock, ... and n last.
+std::vector<std::uint32_t> idBlocks(std::size_t n) {
+    std::vector<std::uint32_t> starts{0};
+    for (std::size_t s = kFirstBlock; s < n; s *= 2) starts.push_back(static_cast<std::uint32_t>(s));
+    starts.push_back(static_cast<std::uint32_t>(n));
+    return starts;
 }
 
 }  // namespace
@@ -163,8 +184,9 @@ std::vector<char> driverPatchMask(const DriverSurface& surface, std::int32_t anc
     return mask;
 }
 
-std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands, std::int32_t k, double radius,
-                                         RegionMode mode, std::int32_t rings, const DriverSurface& surface,
+std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands, std::int32_t k,
+                                         double radius, RegionMode mode, std::int32_t rings,
+                                         const DriverSurface& surface,
                                          const std::vector<std::int32_t>& anchorPolygons) {
     std::vector<NeighborEdge> edges;
     const std::size_t n = islands.size();
@@ -172,7 +194,8 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
     const bool usePatch = mode == RegionMode::Patch && anchorPolygons.size() == n;
     CandidateList list;
     list.capacity = std::min(n - 1, static_cast<std::size_t>(k));
-    const double limit = radius > 0.0 ? radius * radius : std::numeric_limits<double>::max();
+    const bool limited = radius > 0.0;
+    const double limit = limited ? radius * radius : std::numeric_limits<double>::max();
 
     std::vector<Point> centers(n);
     for (std::size_t i = 0; i < n; ++i) centers[i] = islands[i].center;
@@ -198,18 +221,30 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
             }
         }
     } else {
-        inOrder = buildPointTree(centers, PointTreeLayout::IndexOrder);
-        spatial = buildPointTree(centers, PointTreeLayout::Spatial);
+        const std::vector<std::uint32_t> blocks = idBlocks(n);
+        inOrder = buildPointForest(centers, PointTreeLayout::IndexOrder, blocks);
+        spatial = buildPointForest(centers, PointTreeLayout::Spatial, blocks);
     }
 
-    std::unordered_set<std::uint64_t> seen;
-    seen.reserve(n * list.capacity);
-    edges.reserve(n * list.capacity);
+    // Islands are listed in a spatial order (each block's, block after block), so consecutive
+    // searches share their tree paths in cache; the lists are kept and merged into edges in id
+    // order afterwards.
+    std::vector<std::uint32_t> visit;
+    if (usePatch) {
+        visit.resize(n);
+        for (std::size_t i = 0; i < n; ++i) visit[i] = static_cast<std::uint32_t>(i);
+    } else {
+        visit = spatial.order;
+    }
+    const std::size_t capacity = list.capacity;
+    std::vector<std::pair<double, std::int32_t>> lists(n * capacity);  // slots of island i at i * capacity
+    std::vector<std::uint32_t> listSize(n, 0);
     std::vector<std::uint32_t> stack, candidates;
     std::vector<std::pair<std::int32_t, double>> ball;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (const std::uint32_t i : visit) {
         list.clear();
-        const Search search{centers, limit, static_cast<std::int32_t>(i)};
+        const std::int32_t self = static_cast<std::int32_t>(i);
+        const Search search{centers[i], limit, limited, self};
         if (usePatch) {
             growPolygonRegion(surface, anchorPolygons[i], rings, region);
             candidates.clear();
@@ -220,21 +255,42 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
             std::sort(candidates.begin(), candidates.end());
             for (std::uint32_t j : candidates) {
                 double d2 = 0.0;
-                if (search.qualifies(static_cast<std::int32_t>(j), d2)) list.offer(d2, static_cast<std::int32_t>(j));
+                const std::int32_t id = static_cast<std::int32_t>(j);
+                if (search.qualifies(id, centers[j], d2)) list.offer(d2, id);
             }
         } else {
             listGlobal(inOrder, spatial, search, list, stack, ball);
         }
-        for (const auto& [d2, j] : list.slots) {
-            const std::int32_t a = std::min(static_cast<std::int32_t>(i), j);
-            const std::int32_t b = std::max(static_cast<std::int32_t>(i), j);
-            const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b);
-            if (!seen.insert(key).second) continue;
+        std::copy(list.slots.begin(), list.slots.end(),
+                  lists.begin() + static_cast<std::ptrdiff_t>(i * capacity));
+        listSize[i] = static_cast<std::uint32_t>(list.slots.size());
+    }
+
+    // Each list's ids, sorted, to tell whether j < i listed i.
+    std::vector<std::int32_t> listedIds(n * capacity);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto first = listedIds.begin() + static_cast<std::ptrdiff_t>(i * capacity);
+        for (std::size_t s = 0; s < listSize[i]; ++s) first[s] = lists[i * capacity + s].second;
+        std::sort(first, first + listSize[i]);
+    }
+    edges.reserve(n * capacity);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t self = static_cast<std::int32_t>(i);
+        for (std::size_t s = 0; s < listSize[i]; ++s) {
+            const auto [d2, j] = lists[i * capacity + s];
+            // The pair was seen already when j came first and listed i.
+            if (j < self) {
+                const auto first = listedIds.begin() + static_cast<std::ptrdiff_t>(j * capacity);
+                if (std::binary_search(first, first + listSize[j], self)) continue;
+            }
+            const std::int32_t a = std::min(self, j);
+            const std::int32_t b = std::max(self, j);
             NeighborEdge edge;
             edge.a = a;
             edge.b = b;
             edge.restDistance = std::sqrt(d2);
-            edge.restAxisDistance = segmentDistance(segments[a].start, segments[a].end, segments[b].start, segments[b].end);
+            edge.restAxisDistance =
+                segmentDistance(segments[a].start, segments[a].end, segments[b].start, segments[b].end);
             edges.push_back(edge);
         }
     }

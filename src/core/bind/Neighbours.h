@@ -28,10 +28,12 @@ std::vector<char> driverPatchMask(const DriverSurface& surface, std::int32_t anc
 // id wins among equally distant islands.
 //
 // The result is exactly the scan's, but offers that cannot change the list are skipped with
-// spatial indexes (PointTree.h): n log n-like instead of quadratic for typical creatures.
+// spatial indexes (PointTree.h): about n log² n when ids are scattered, and close to the number
+// of offers that do change a list when ids are spatially coherent.
 // Patch mode is used only when anchorPolygons has one entry per island.
-std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands, std::int32_t k, double radius,
-                                         RegionMode mode, std::int32_t rings, const DriverSurface& surface,
+std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands, std::int32_t k,
+                                         double radius, RegionMode mode, std::int32_t rings,
+                                         const DriverSurface& surface,
                                          const std::vector<std::int32_t>& anchorPolygons);
 
 }  // namespace vorlan

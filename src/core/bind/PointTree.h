@@ -1,4 +1,5 @@
-// A bounding-box tree over a list of points (island centers), in one of two layouts:
+// Bounding-box trees over a list of points (island centers), one tree per block of consecutive
+// indices, in one of two layouts:
 //   * in index order: every node covers a contiguous index range, so a depth-first walk meets
 //     the points in ascending index order and can skip whole ranges that are too far. Fast when
 //     the indices are spatially coherent (pieces numbered as they were modelled).
@@ -8,6 +9,7 @@
 // of any of its points, in floating point too (rounding is monotone).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -25,19 +27,25 @@ struct PointTreeNode {
 struct PointTree {
     std::vector<std::uint32_t> order;  // point indices; identity for the index-order layout
     std::vector<Point> points;         // the points in `order`, so leaves read contiguous memory
-    std::vector<PointTreeNode> nodes;  // nodes[0] is the root when not empty
+    std::vector<PointTreeNode> nodes;
+    std::vector<std::uint32_t> roots;  // one root node per block
 };
 
 enum class PointTreeLayout { IndexOrder, Spatial };
 
-PointTree buildPointTree(const std::vector<Point>& points, PointTreeLayout layout);
+// One tree per block [blockStarts[b], blockStarts[b + 1]) of point indices; blockStarts rises
+// strictly from 0 and ends with points.size(). A block's points keep their block: its tree's
+// nodes cover only positions of `order` within the block's range.
+PointTree buildPointForest(const std::vector<Point>& points, PointTreeLayout layout,
+                           const std::vector<std::uint32_t>& blockStarts);
 
 // Squared distance from p to the node's box (0 inside).
 inline double boxDistanceSquared(const PointTreeNode& node, const Point& p) {
     const double v[3] = {p.x, p.y, p.z};
     double d = 0.0;
     for (int k = 0; k < 3; ++k) {
-        const double e = v[k] < node.lo[k] ? node.lo[k] - v[k] : (v[k] > node.hi[k] ? v[k] - node.hi[k] : 0.0);
+        // At most one of the two is positive.
+        const double e = std::max(std::max(node.lo[k] - v[k], v[k] - node.hi[k]), 0.0);
         d += e * e;
     }
     return d;
