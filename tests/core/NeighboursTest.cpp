@@ -173,26 +173,30 @@ TEST(Neighbours, DriverPatchMask) {
 }
 
 // The indexed search against the plain scan on layouts that stress it: scattered ids, ids in
-// raster order on a lattice (many equal distances), a line in both directions, coincident
-// centers, a radius, and patch mode.
+// raster order on a lattice (many equal distances), the same lattice with shuffled ids (equal
+// distances met in random order), a line in both directions, coincident centers, a radius, and
+// patch mode. Some trials hold a few thousand islands, so that late id ranges are large.
 TEST(Neighbours, SameEdgesAsThePlainScan) {
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const DriverSurface quads = strip(40);
-    enum Layout { Scattered, Lattice, Line, ReversedLine, Clumps };
-    for (int trial = 0; trial < 60; ++trial) {
-        const Layout layout = static_cast<Layout>(trial % 5);
-        const int n = 50 + static_cast<int>(unit(rng) * 700);
+    enum Layout { Scattered, Lattice, Line, ReversedLine, Clumps, ShuffledLattice, Layouts };
+    for (int trial = 0; trial < 72; ++trial) {
+        const Layout layout = static_cast<Layout>(trial % Layouts);
+        const int n = trial % 7 == 3 ? 3000 : 50 + static_cast<int>(unit(rng) * 700);
         std::vector<Point> centers;
         for (int i = 0; i < n; ++i) {
             switch (layout) {
                 case Scattered: centers.emplace_back(unit(rng), unit(rng), 0.1 * unit(rng)); break;
-                case Lattice: centers.emplace_back(i % 23, (i / 23) % 17, i / (23 * 17)); break;
+                case Lattice:
+                case ShuffledLattice: centers.emplace_back(i % 23, (i / 23) % 17, i / (23 * 17)); break;
                 case Line: centers.emplace_back(i, 0, 0); break;
                 case ReversedLine: centers.emplace_back(n - i, 0.001 * (i % 3), 0); break;
                 case Clumps: centers.emplace_back(std::floor(unit(rng) * 8), std::floor(unit(rng) * 8), 0); break;
+                case Layouts: break;
             }
         }
+        if (layout == ShuffledLattice) std::shuffle(centers.begin(), centers.end(), rng);
         std::vector<BindIsland> islands = islandsAt(centers);
         for (BindIsland& island : islands) {
             island.footprintHalfLength = unit(rng);
@@ -200,7 +204,7 @@ TEST(Neighbours, SameEdgesAsThePlainScan) {
         }
         const int k = std::vector<int>{1, 2, 3, 6, 20}[trial % 4 + (trial % 7 == 0)];
         const double radius = trial % 3 == 0 ? 0.0 : (layout == Scattered ? 0.08 : 2.5);
-        const RegionMode mode = trial % 6 == 5 ? RegionMode::Patch : RegionMode::Global;
+        const RegionMode mode = trial % 7 == 5 ? RegionMode::Patch : RegionMode::Global;
         std::vector<std::int32_t> anchors;
         if (mode == RegionMode::Patch) {
             for (int i = 0; i < n; ++i) anchors.push_back(static_cast<std::int32_t>(unit(rng) * 42) - 1);
