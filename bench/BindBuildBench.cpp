@@ -4,6 +4,9 @@
 // build. References side by side: the plain quadratic neighbour scan and the plain triangle scan
 // for the closest point, which the indexed versions must reproduce exactly.
 //
+// The edge stage is also timed on 12.5k to 100k islands to show its growth, and on plates
+// numbered in rows (coherent ids) beside the scattered numbering of the creature.
+//
 //   build/bench/bench_BindBuild --benchmark_min_time=1x
 #include <benchmark/benchmark.h>
 
@@ -114,6 +117,41 @@ void BM_Edges(benchmark::State& state) {
     }
 }
 
+// Growth of the edge stage with the island count: the first n islands of the 100k creature, a
+// uniform sample of it since plates are placed at random (ids spatially scattered).
+void BM_EdgesGrowth(benchmark::State& state) {
+    const Creature& c = creature(100000);
+    const std::vector<BindIsland> islands(c.bind.islands.begin(), c.bind.islands.begin() + state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(neighbourEdges(islands, 6, 0.0, RegionMode::Global, 0, c.surface, {}));
+    }
+    state.counters["islands"] = static_cast<double>(state.range(0));
+}
+
+// Plates numbered in rows as they are laid out (ids spatially coherent), each row winding four
+// times around the body. Here later rows keep coming nearer, so about 1200 offers per island at
+// 20k change its list (against about 60 with scattered ids): the exact replay costs about what
+// the plain scan does. Only the islands' centers and footprints are measured; no full bind.
+void BM_EdgesGridIds(benchmark::State& state) {
+    testing::Tube tube;
+    testing::Plates plates;
+    plates.count = static_cast<int>(state.range(0));
+    plates.radius = 0.6 * std::sqrt(2.0 * 3.14159 * 12.0 / plates.count);
+    plates.scattered = false;
+    const MeshSnapshot scales = testing::makePlates(tube, plates);
+    const std::vector<std::size_t> starts = polygonStarts(scales);
+    const IslandPartition partition = extractIslands(scales, starts);
+    std::vector<BindIsland> islands(partition.islandVertices.size());
+    for (std::size_t i = 0; i < islands.size(); ++i) {
+        islands[i].center = islandCenterAndRadius(partition.islandVertices[i], scales.points).center;
+        const Vec3 n = islandFaceNormal(partition.islandPolygons[i], scales, starts, Vec3{0.0, 0.0, 1.0});
+        computeFootprint(partition.islandVertices[i], scales.points, n, islands[i]);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(neighbourEdges(islands, 6, 0.0, RegionMode::Global, 0, {}, {}));
+    }
+}
+
 // The plain scan the indexed search replays, candidate lists only (no edge merge).
 void BM_EdgesPlainScan(benchmark::State& state) {
     const Creature& c = creature(static_cast<int>(state.range(0)));
@@ -186,6 +224,8 @@ BENCHMARK(BM_Sampling)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hulls)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Footprints)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Edges)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgesGrowth)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgesGridIds)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EdgesPlainScan)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Text)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullBind)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
