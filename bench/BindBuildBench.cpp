@@ -64,12 +64,12 @@ const Creature& creature(int islands) {
 
 void BM_Sampling(benchmark::State& state) {
     const Creature& c = creature(static_cast<int>(state.range(0)));
-    const ClosestPolygonQuery query = makeClosestPolygonQuery(*c.index);
     for (auto _ : state) {
         std::size_t samples = 0;
         for (const auto& vertices : c.partition.islandVertices) {
             const auto ids = chooseSampleVertices(vertices, c.scales.points, 16);
-            samples += sampleIsland(ids, c.scales.points, c.body.points, c.surface, RegionMode::Global, {}, query,
+            // As the builder samples without a host query: the index answers directly.
+            samples += sampleIsland(ids, c.scales.points, c.body.points, c.surface, RegionMode::Global, {}, {},
                                     c.index.get())
                            .samples.size();
         }

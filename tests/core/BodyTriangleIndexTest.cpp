@@ -67,15 +67,22 @@ TEST(BodyTriangleIndex, SameAnswerAsTheFullScan) {
             queries.emplace_back(i - 20.0, j - 2.5, 0.0);
         }
     }
+    // Hints change nothing: none, the previous answer (as sampling passes it), any triangle
+    // including the sliver, the one with a missing vertex and one past the end.
+    std::uniform_int_distribution<std::size_t> anyTriangle(0, surface.triangles.size());
+    std::size_t previous = BodyTriangleIndex::kNoHint;
     for (const Point& p : queries) {
         const NearestTriangle expected = scanAll(p, surface, body.points);
-        const NearestTriangle got = index.nearest(p);
         ASSERT_TRUE(expected.found);
-        ASSERT_TRUE(got.found);
-        ASSERT_EQ(got.triangle, expected.triangle) << p.x << " " << p.y << " " << p.z;
-        EXPECT_EQ(got.distanceSquared, expected.distanceSquared);
-        EXPECT_EQ(got.closest.point, expected.closest.point);
-        EXPECT_EQ(got.closest.barycentric, expected.closest.barycentric);
+        for (const std::size_t hint : {BodyTriangleIndex::kNoHint, previous, anyTriangle(rng)}) {
+            const NearestTriangle got = index.nearest(p, hint);
+            ASSERT_TRUE(got.found);
+            ASSERT_EQ(got.triangle, expected.triangle) << p.x << " " << p.y << " " << p.z << " hint " << hint;
+            EXPECT_EQ(got.distanceSquared, expected.distanceSquared);
+            EXPECT_EQ(got.closest.point, expected.closest.point);
+            EXPECT_EQ(got.closest.barycentric, expected.closest.barycentric);
+        }
+        previous = expected.triangle;
         const PolygonHit hit = query(p);
         EXPECT_TRUE(hit.found);
         EXPECT_EQ(hit.polygon, surface.triangles[expected.triangle].polygon);

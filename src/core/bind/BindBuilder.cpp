@@ -144,8 +144,11 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
             if (patch.empty()) return failure("vorlanBind: local driver patch contains no valid triangles.");
         }
 
+        // Without a host query the index answers each sample at once: its nearest triangle is
+        // the one our own query's polygon would give back (the first of the equally close
+        // triangles lies in that polygon), so asking for the polygon first would only repeat it.
         SampleResult sampled = sampleIsland(sampleIds, scales.points, body.points, surface, options.driverRegionMode,
-                                            patch, closestPolygon, &index);
+                                            patch, query, &index);
         if (!sampled.error.empty()) return failure(std::move(sampled.error));
         island.samples = std::move(sampled.samples);
         if (!island.samples.empty()) island.restFrame = restFrame(island.samples.front(), body.points);

@@ -115,9 +115,12 @@ void BodyTriangleIndex::build(std::uint32_t self, std::uint32_t begin, std::uint
     build(node.first + 1, mid, end);
 }
 
-NearestTriangle BodyTriangleIndex::nearest(const Point& p) const {
+NearestTriangle BodyTriangleIndex::nearest(const Point& p, std::size_t hint) const {
     NearestTriangle best;
     if (nodes_.empty()) return best;
+    // The hint is one more candidate of the scan; the search below keeps the smallest
+    // (distance, triangle) pair whatever the order candidates are met in.
+    if (hint < surface_.triangles.size()) considerTriangle(p, hint, surface_, points_, best);
     std::uint32_t stack[128];
     int top = 0;
     stack[top++] = 0;

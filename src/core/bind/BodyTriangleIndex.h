@@ -20,8 +20,11 @@ public:
     BodyTriangleIndex(const DriverSurface& surface, const std::vector<Point>& bodyPoints);
 
     // Same result as considerTriangle over every triangle in ascending order; not found when
-    // no triangle qualifies (an empty body, or only degenerate triangles).
-    NearestTriangle nearest(const Point& p) const;
+    // no triangle qualifies (an empty body, or only degenerate triangles). `hint`, a triangle
+    // likely close to p (the previous sample's), is tested first so that far boxes are pruned
+    // from the start; it changes the speed only, never the result. Any value is accepted.
+    static constexpr std::size_t kNoHint = static_cast<std::size_t>(-1);
+    NearestTriangle nearest(const Point& p, std::size_t hint = kNoHint) const;
 
     // The polygon of nearest(p)'s triangle.
     PolygonHit closestPolygon(const Point& p) const;

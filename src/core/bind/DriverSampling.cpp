@@ -153,6 +153,8 @@ SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds, cons
     SampleResult out;
     out.samples.reserve(sampleVertexIds.size());
     const std::size_t triangleCount = surface.triangles.size();
+    // The previous sample's triangle: the island's samples are close together.
+    std::size_t hint = BodyTriangleIndex::kNoHint;
     for (std::int32_t v : sampleVertexIds) {
         const Point& p = scalesPoints[v];
         if (triangleCount == 0) {
@@ -177,7 +179,7 @@ SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds, cons
             }
             if (!best.found) {
                 if (index) {
-                    best = index->nearest(p);
+                    best = index->nearest(p, hint);
                 } else {
                     for (std::size_t t = 0; t < triangleCount; ++t) considerTriangle(p, t, surface, bodyPoints, best);
                 }
@@ -187,6 +189,7 @@ SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds, cons
                 return out;
             }
         }
+        hint = best.triangle;
         DriverSample sample;
         sample.vertexIds = surface.triangles[best.triangle].vertexIds;
         sample.barycentric = best.closest.barycentric;

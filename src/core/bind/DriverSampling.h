@@ -79,8 +79,8 @@ struct SampleResult {
 
 // One DriverSample per sample vertex (weight 1). Patch mode searches only `patch` (indices at
 // or beyond the triangle count are skipped). Global mode searches the query polygon's triangles
-// and, when that finds nothing, every triangle: through `index` when given (same result, see
-// BodyTriangleIndex), else by a plain scan. Triangles with a bad vertex id or no area are skipped.
+// and, when that finds nothing (or there is no query), every triangle: through `index` when
+// given (same result, see BodyTriangleIndex), else by a plain scan. Triangles with a bad vertex id or no area are skipped.
 SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds, const std::vector<Point>& scalesPoints,
                           const std::vector<Point>& bodyPoints, const DriverSurface& surface, RegionMode mode,
                           const std::vector<std::uint64_t>& patch, const ClosestPolygonQuery& query,
