@@ -14,14 +14,16 @@
 //     nearer than M (or, before the list is full, within the radius), sort them by id and offer
 //     them; nobody else in the block can change the list. When ids are scattered (pieces placed
 //     at random), M after a prefix of t ids is about the distance to the k-th nearest of t
-//     random islands, so a block of t more ids holds about k islands nearer than that: a few
-//     gathers of about k islands and log n tree levels each, n log² n in all.
+//     random islands, so a block of t more ids holds about k islands nearer than that. The
+//     islands are searched in a spatial order and each block's search starts from where the
+//     previous one did (climbing only until a node holds the whole ball), so a gather costs
+//     about k, not log n: log n gathers per island, n log n in all.
 //   * an index-order tree. When ids are spatially coherent (pieces numbered as modelled), the
 //     prefix can lie far from i, M stays large and the ball holds a good part of the block.
 //     A gather that collects more than a small cap is abandoned and the block is walked in id
 //     order instead, skipping every subtree whose box is no nearer than M (or beyond the
-//     radius); that walk touches little more than the offers that change the list, which an
-//     exact replay cannot avoid.
+//     radius). Its cost follows the number of offers that change the list, which no exact
+//     replay avoids; a numbering whose later rows keep coming nearer to i makes many of them.
 // In patch mode the candidates are exactly the islands anchored in i's driver patch; they are
 // collected from a polygon-to-islands table and replayed in id order.
 //
@@ -99,15 +101,36 @@ struct Search {
 
 // Every island of the spatial tree under `root` that would change `list` now (qualifying, and
 // strictly nearer than its largest distance once full), in ascending id; false when more than
-// `cap` were found.
-bool gatherBlock(const PointTree& spatial, std::uint32_t root, const Search& search,
+// `cap` were found. `finger` is the node the previous search of this tree started from; the
+// islands are searched in a spatial order, so the next ball usually lies in or near it, and
+// starting there instead of at the root saves the descent.
+bool gatherBlock(const PointTree& spatial, std::uint32_t root, std::uint32_t& finger, const Search& search,
                  const CandidateList& list, std::size_t cap, std::vector<std::uint32_t>& stack,
                  std::vector<std::pair<std::int32_t, double>>& out) {
     out.clear();
     const bool full = list.full();
     const double bound = full ? list.largest() : 0.0;
+    std::uint32_t start = root;
+    if (full) {
+        // Up to a node that holds every island the ball can gather, then down while a child does.
+        start = finger;
+        while (start != root && !holdsBall(spatial.nodes[start], search.at, bound))
+            start = spatial.nodes[start].parent;
+        for (;;) {
+            const PointTreeNode& node = spatial.nodes[start];
+            if (node.leaf()) break;
+            if (holdsBall(spatial.nodes[node.left], search.at, bound)) {
+                start = node.left;
+            } else if (holdsBall(spatial.nodes[node.left + 1], search.at, bound)) {
+                start = node.left + 1;
+            } else {
+                break;
+            }
+        }
+        finger = start;
+    }
     stack.clear();
-    if (!search.skippable(spatial.nodes[root], list)) stack.push_back(root);
+    if (!search.skippable(spatial.nodes[start], list)) stack.push_back(start);
     while (!stack.empty()) {
         const PointTreeNode& node = spatial.nodes[stack.back()];
         stack.pop_back();
@@ -152,13 +175,14 @@ void walkInOrder(const PointTree& inOrder, std::uint32_t root, const Search& sea
 }
 
 // Replays the scan for one island over all islands (global mode), block by block.
-void listGlobal(const PointTree& inOrder, const PointTree& spatial, const Search& search, CandidateList& list,
-                std::vector<std::uint32_t>& stack, std::vector<std::pair<std::int32_t, double>>& ball) {
+void listGlobal(const PointTree& inOrder, const PointTree& spatial, std::vector<std::uint32_t>& fingers,
+                const Search& search, CandidateList& list, std::vector<std::uint32_t>& stack,
+                std::vector<std::pair<std::int32_t, double>>& ball) {
     const std::size_t cap = kGatherCap + kGatherCapPerSlot * list.capacity;
     for (std::size_t b = 0; b < inOrder.roots.size(); ++b) {
         // Before the list is full and without a radius, the whole block is offered anyway.
         if ((list.full() || search.limited) &&
-            gatherBlock(spatial, spatial.roots[b], search, list, cap, stack, ball)) {
+            gatherBlock(spatial, spatial.roots[b], fingers[b], search, list, cap, stack, ball)) {
             for (const auto& [j, d2] : ball) list.offer(d2, j);
         } else {
             walkInOrder(inOrder, inOrder.roots[b], search, list, stack);
@@ -241,6 +265,7 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
     std::vector<std::uint32_t> listSize(n, 0);
     std::vector<std::uint32_t> stack, candidates;
     std::vector<std::pair<std::int32_t, double>> ball;
+    std::vector<std::uint32_t> fingers = spatial.roots;
     for (const std::uint32_t i : visit) {
         list.clear();
         const std::int32_t self = static_cast<std::int32_t>(i);
@@ -259,7 +284,7 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
                 if (search.qualifies(id, centers[j], d2)) list.offer(d2, id);
             }
         } else {
-            listGlobal(inOrder, spatial, search, list, stack, ball);
+            listGlobal(inOrder, spatial, fingers, search, list, stack, ball);
         }
         std::copy(list.slots.begin(), list.slots.end(),
                   lists.begin() + static_cast<std::ptrdiff_t>(i * capacity));

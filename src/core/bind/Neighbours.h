@@ -28,7 +28,7 @@ std::vector<char> driverPatchMask(const DriverSurface& surface, std::int32_t anc
 // id wins among equally distant islands.
 //
 // The result is exactly the scan's, but offers that cannot change the list are skipped with
-// spatial indexes (PointTree.h): about n log² n when ids are scattered, and close to the number
+// spatial indexes (PointTree.h): about n log n when ids are scattered, and close to the number
 // of offers that do change a list when ids are spatially coherent.
 // Patch mode is used only when anchorPolygons has one entry per island.
 std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands, std::int32_t k,

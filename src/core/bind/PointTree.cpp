@@ -54,6 +54,7 @@ void buildNode(const std::vector<Point>& points, PointTreeLayout layout, std::ui
     tree.nodes[left].end = mid;
     tree.nodes[left + 1].begin = mid;
     tree.nodes[left + 1].end = end;
+    tree.nodes[left].parent = tree.nodes[left + 1].parent = self;
     buildNode(points, layout, left, tree);
     buildNode(points, layout, left + 1, tree);
 }
@@ -72,6 +73,7 @@ PointTree buildPointForest(const std::vector<Point>& points, PointTreeLayout lay
         tree.nodes.emplace_back();
         tree.nodes[root].begin = blockStarts[b];
         tree.nodes[root].end = blockStarts[b + 1];
+        tree.nodes[root].parent = root;
         buildNode(points, layout, root, tree);
     }
     tree.points.resize(points.size());

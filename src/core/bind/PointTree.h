@@ -21,6 +21,7 @@ struct PointTreeNode {
     double lo[3], hi[3];
     std::uint32_t begin = 0, end = 0;  // range in PointTree::order
     std::uint32_t left = 0;            // children left and left + 1; 0 for a leaf
+    std::uint32_t parent = 0;          // the node itself for a root
     bool leaf() const { return left == 0; }
 };
 
@@ -49,6 +50,20 @@ inline double boxDistanceSquared(const PointTreeNode& node, const Point& p) {
         d += e * e;
     }
     return d;
+}
+
+// Spatial layout only: true when every point outside the node's subtree is at a squared
+// distance of at least d2 from p, as the distance is computed ((p - q).lengthSquared()): p lies
+// inside the open box with each face at least that far. No point of another subtree lies inside
+// the open box (subtrees are split by planes and boxes are tight), and rounding is monotone.
+inline bool holdsBall(const PointTreeNode& node, const Point& p, double d2) {
+    const double v[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+        if (!(node.lo[k] < v[k] && v[k] < node.hi[k])) return false;
+        const double below = v[k] - node.lo[k], above = node.hi[k] - v[k];
+        if (!(below * below >= d2 && above * above >= d2)) return false;
+    }
+    return true;
 }
 
 }  // namespace vorlan
