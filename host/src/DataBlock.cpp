@@ -142,8 +142,8 @@ MObject MDataHandle::asMeshTransformed() const {
     if (!mesh) return MObject();
     auto copy = std::make_shared<vorlanhost::MeshData>(*mesh);
     if (copy->matrix != MMatrix::identity) {
-        for (MPoint& p : copy->geometry.points) p = p * copy->matrix;
-        copy->geometry.pointsChanged();
+        for (MPoint& p : copy->geometry().points) p = p * copy->matrix;
+        copy->geometry().pointsChanged();
         copy->matrix = MMatrix();
     }
     return MObject(copy);
@@ -456,6 +456,11 @@ MPlug MEvaluationNode::dirtyPlug(const MObject& attribute, MStatus* st) const {
     }
     VORLANHOST_SET_STATUS(st, MStatus::kSuccess);
     const PlugPath p = vorlanhost::pathOf(a);
+    if (scheduled_) {
+        for (const PlugPath& k : dirtied_)
+            if (vorlanhost::overlaps(k, p)) return MPlug(node_, k);
+        return MPlug();
+    }
     for (const PlugPath& k : n->dirty)
         if (vorlanhost::overlaps(k, p)) return MPlug(node_, k);
     return MPlug();

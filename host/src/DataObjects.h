@@ -1,6 +1,7 @@
 // Data values that typed attributes hold (mesh, string, matrix) and components.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <maya/MFnData.h>
@@ -19,12 +20,24 @@ struct DataObject : HostObject {
 
 // Mesh data: the geometry plus its geometry transform matrix (world meshes carry their
 // instance's world matrix here; points stay in object space).
+//
+// Copies share one geometry until one of them is edited (copy on write): values travel along
+// connections and through deformer chains by copy, and a million-point mesh must not be copied
+// at every step. Readers use the const geometry(); the non-const one is for edits and makes the
+// geometry private to this data first.
 struct MeshData : DataObject {
-    MeshGeometry geometry;
     MMatrix matrix;
+    const MeshGeometry& geometry() const { return *geometry_; }
+    MeshGeometry& geometry() {
+        if (geometry_.use_count() > 1) geometry_ = std::make_shared<MeshGeometry>(*geometry_);
+        return *geometry_;
+    }
     MFn::Type apiType() const override { return MFn::kMeshData; }
     MFnData::Type dataType() const override { return MFnData::kMesh; }
     std::shared_ptr<DataObject> clone() const override { return std::make_shared<MeshData>(*this); }
+
+private:
+    std::shared_ptr<MeshGeometry> geometry_ = std::make_shared<MeshGeometry>();
 };
 
 // What MFnMesh::create returns when it fills mesh data: the geometry inside that data.

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Host.h"
 #include "NumericValue.h"
 
 namespace vorlanhost {
@@ -167,6 +168,12 @@ Value* evaluate(Node& node, const PlugPath& path, const std::shared_ptr<DataBloc
         done(path);
         MPlug plug(node.object(), path);
         MDataBlock block(&node, ctx ? MDGContext(ctx) : MDGContext());
+        if (Host::get().parallelEvaluation && !node.preEvaluated) {
+            const std::vector<PlugPath> dirtied(node.modified.begin(), node.modified.end());
+            node.modified.clear();
+            node.preEvaluated = true;
+            node.user->preEvaluation(block.context(), MEvaluationNode(node.object(), dirtied));
+        }
         node.user->compute(plug, block);
     }
     return locate(node, store, path, false);
@@ -248,12 +255,16 @@ void dirtyAndPropagate(Node& node, const PlugPath& path, std::set<std::pair<Node
 void propagate(Node& node, const PlugPath& path, std::set<std::pair<Node*, PlugPath>>& visited) {
     if (!visited.insert({&node, path}).second) return;
     const AttrDef* leaf = path.back().attr;
+    node.modified.insert(path);
+    node.preEvaluated = false;
+    const bool parallel = Host::get().parallelEvaluation;
 
     std::vector<PlugPath> affected;
     for (const auto& rel : node.type->affects)
         if (isAncestorOrSelf(rel.first, leaf) || isAncestorOrSelf(leaf, rel.first))
             affected.push_back(affectedPath(path, rel.second));
-    if (node.user && pathComplete(path)) {
+    // The parallel mode works from the static affects relations alone.
+    if (node.user && pathComplete(path) && !parallel) {
         MPlugArray extra;
         node.user->setDependentsDirty(MPlug(node.object(), path), extra);
         for (unsigned int i = 0; i < extra.length(); ++i)

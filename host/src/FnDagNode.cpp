@@ -353,7 +353,7 @@ MBoundingBox nodeBounds(Node& n) {
         const MPlug out(n.object(), vorlanhost::BuiltinAttrs::outMesh);
         const MObject data = out.asMObject();
         if (const auto* mesh = vorlanhost::as<vorlanhost::MeshData>(data))
-            for (const MPoint& p : mesh->geometry.points) box.expand(p);
+            for (const MPoint& p : mesh->geometry().points) box.expand(p);
         return box;
     }
     for (Node* c : n.children) {

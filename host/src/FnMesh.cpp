@@ -46,12 +46,12 @@ MeshData* writeMesh(const MObject& o) {
 
 void edited(const MObject& o, bool topology) {
     if (MeshData* d = dataOf(o)) {
-        topology ? d->geometry.topologyChanged() : d->geometry.pointsChanged();
+        topology ? d->geometry().topologyChanged() : d->geometry().pointsChanged();
         return;
     }
     Node* n = vorlanhost::as<Node>(o);
     if (!n) return;
-    if (MeshData* d = writeMesh(o)) topology ? d->geometry.topologyChanged() : d->geometry.pointsChanged();
+    if (MeshData* d = writeMesh(o)) topology ? d->geometry().topologyChanged() : d->geometry().pointsChanged();
     vorlanhost::valueChanged(*n, outMeshPath());
 }
 
@@ -78,7 +78,7 @@ bool MFnMesh::compatible(const MObject& o) const {
     const MeshData* mesh = readMesh(object_);                                         \
     VORLANHOST_SET_STATUS(rs, mesh ? MStatus::kSuccess : MStatus::kInvalidParameter); \
     if (!mesh) return fail;                                                           \
-    const MeshGeometry& g = mesh->geometry
+    const MeshGeometry& g = mesh->geometry()
 
 namespace {
 template <class PointArray>
@@ -101,7 +101,7 @@ MObject createMesh(MFnMesh& fn, MObject& object, int numVertices, int numPolygon
         geom.uvSets[0].v = v->items();
     }
     if (MeshData* owner = vorlanhost::as<MeshData>(parentOrOwner)) {
-        owner->geometry = geom;
+        owner->geometry() = geom;
         auto ref = std::make_shared<vorlanhost::MeshGeomRef>();
         ref->data = std::static_pointer_cast<MeshData>(owner->shared_from_this());
         object = MObject(owner->shared_from_this());
@@ -123,7 +123,7 @@ MObject createMesh(MFnMesh& fn, MObject& object, int numVertices, int numPolygon
     }
     vorlanhost::Value value;
     auto data = std::make_shared<MeshData>();
-    data->geometry = geom;
+    data->geometry() = geom;
     value.data = MObject(data);
     vorlanhost::writeValue(*shape, outMeshPath(), value);
     object = shape->object();
@@ -197,10 +197,10 @@ MStatus MFnMesh::getPoints(MPointArray& out, MSpace::Space space) const {
     const MeshData* mesh = readMesh(object_);
     MMatrix m;
     if (!mesh || !spaceMatrix(path_, space, m)) return MStatus::kInvalidParameter;
-    out.setLength(static_cast<unsigned int>(mesh->geometry.points.size()));
+    out.setLength(static_cast<unsigned int>(mesh->geometry().points.size()));
     const bool world = space == MSpace::kWorld;
-    for (size_t i = 0; i < mesh->geometry.points.size(); ++i)
-        out[static_cast<unsigned int>(i)] = world ? mesh->geometry.points[i] * m : mesh->geometry.points[i];
+    for (size_t i = 0; i < mesh->geometry().points.size(); ++i)
+        out[static_cast<unsigned int>(i)] = world ? mesh->geometry().points[i] * m : mesh->geometry().points[i];
     return MStatus::kSuccess;
 }
 MStatus MFnMesh::getPoints(MFloatPointArray& out, MSpace::Space space) const {
@@ -214,11 +214,11 @@ MStatus MFnMesh::getPoints(MFloatPointArray& out, MSpace::Space space) const {
 MStatus MFnMesh::setPoints(MPointArray& in, MSpace::Space space) {
     MeshData* mesh = writeMesh(object_);
     MMatrix m;
-    if (!mesh || !spaceMatrix(path_, space, m) || in.length() != mesh->geometry.points.size())
+    if (!mesh || !spaceMatrix(path_, space, m) || in.length() != mesh->geometry().points.size())
         return MStatus::kInvalidParameter;
     const MMatrix inv = m.inverse();
     for (unsigned int i = 0; i < in.length(); ++i)
-        mesh->geometry.points[i] = space == MSpace::kWorld ? in[i] * inv : in[i];
+        mesh->geometry().points[i] = space == MSpace::kWorld ? in[i] * inv : in[i];
     edited(object_, false);
     return MStatus::kSuccess;
 }
@@ -230,17 +230,17 @@ MStatus MFnMesh::setPoints(MFloatPointArray& in, MSpace::Space space) {
 MStatus MFnMesh::getPoint(int id, MPoint& pos, MSpace::Space space) const {
     const MeshData* mesh = readMesh(object_);
     MMatrix m;
-    if (!mesh || !spaceMatrix(path_, space, m) || id < 0 || id >= mesh->geometry.numVertices())
+    if (!mesh || !spaceMatrix(path_, space, m) || id < 0 || id >= mesh->geometry().numVertices())
         return MStatus::kInvalidParameter;
-    pos = space == MSpace::kWorld ? mesh->geometry.points[id] * m : mesh->geometry.points[id];
+    pos = space == MSpace::kWorld ? mesh->geometry().points[id] * m : mesh->geometry().points[id];
     return MStatus::kSuccess;
 }
 MStatus MFnMesh::setPoint(int id, const MPoint& pos, MSpace::Space space) {
     MeshData* mesh = writeMesh(object_);
     MMatrix m;
-    if (!mesh || !spaceMatrix(path_, space, m) || id < 0 || id >= mesh->geometry.numVertices())
+    if (!mesh || !spaceMatrix(path_, space, m) || id < 0 || id >= mesh->geometry().numVertices())
         return MStatus::kInvalidParameter;
-    mesh->geometry.points[id] = space == MSpace::kWorld ? pos * m.inverse() : pos;
+    mesh->geometry().points[id] = space == MSpace::kWorld ? pos * m.inverse() : pos;
     edited(object_, false);
     return MStatus::kSuccess;
 }
@@ -248,15 +248,15 @@ MStatus MFnMesh::setPoint(int id, const MPoint& pos, MSpace::Space space) {
 MStatus MFnMesh::getVertices(MIntArray& counts, MIntArray& ids) const {
     const MeshData* mesh = readMesh(object_);
     if (!mesh) return MStatus::kInvalidParameter;
-    counts.items() = mesh->geometry.counts;
-    ids.items() = mesh->geometry.connects;
+    counts.items() = mesh->geometry().counts;
+    ids.items() = mesh->geometry().connects;
     return MStatus::kSuccess;
 }
 MStatus MFnMesh::getPolygonVertices(int polygonId, MIntArray& ids) const {
     const MeshData* mesh = readMesh(object_);
-    if (!mesh || polygonId < 0 || polygonId >= mesh->geometry.numPolygons())
+    if (!mesh || polygonId < 0 || polygonId >= mesh->geometry().numPolygons())
         return MStatus::kInvalidParameter;
-    const auto& g = mesh->geometry;
+    const auto& g = mesh->geometry();
     ids.items().assign(g.connects.begin() + g.offsets[polygonId],
                        g.connects.begin() + g.offsets[polygonId + 1]);
     return MStatus::kSuccess;
@@ -264,8 +264,8 @@ MStatus MFnMesh::getPolygonVertices(int polygonId, MIntArray& ids) const {
 MStatus MFnMesh::getTriangles(MIntArray& counts, MIntArray& vertices) const {
     const MeshData* mesh = readMesh(object_);
     if (!mesh) return MStatus::kInvalidParameter;
-    counts.items() = mesh->geometry.triangleCounts();
-    vertices.items() = mesh->geometry.triangleVertices();
+    counts.items() = mesh->geometry().triangleCounts();
+    vertices.items() = mesh->geometry().triangleVertices();
     return MStatus::kSuccess;
 }
 
@@ -275,10 +275,10 @@ MStatus MFnMesh::getClosestPoint(const MPoint& p, MPoint& out, MSpace::Space spa
     MMatrix m;
     if (!mesh || !spaceMatrix(path_, space, m)) return MStatus::kInvalidParameter;
     const MMatrix& key = space == MSpace::kWorld ? m : MMatrix::identity;
-    const vorlanhost::ClosestHit hit = mesh->geometry.bvh(key).closest(MPoint(p).cartesianize());
+    const vorlanhost::ClosestHit hit = mesh->geometry().bvh(key).closest(MPoint(p).cartesianize());
     if (hit.triangle < 0) return MStatus::kFailure;
     out = hit.point;
-    if (polygon) *polygon = mesh->geometry.triangleOwners()[hit.triangle];
+    if (polygon) *polygon = mesh->geometry().triangleOwners()[hit.triangle];
     return MStatus::kSuccess;
 }
 MStatus MFnMesh::getClosestPointAndNormal(const MPoint& p, MPoint& out, MVector& normal, MSpace::Space space,
@@ -288,7 +288,7 @@ MStatus MFnMesh::getClosestPointAndNormal(const MPoint& p, MPoint& out, MVector&
     if (!st) return st;
     if (polygon) *polygon = poly;
     // The polygon's own (Newell) normal: this host does not interpolate vertex normals.
-    const auto& g = readMesh(object_)->geometry;
+    const auto& g = readMesh(object_)->geometry();
     MVector n;
     for (int i = g.offsets[poly]; i < g.offsets[poly + 1]; ++i) {
         const MPoint& a = g.points[g.connects[i]];
@@ -321,7 +321,7 @@ vorlanhost::UVSet* uvSet(MeshGeometry& g, const MString* name) {
 MStatus MFnMesh::setUVs(const MFloatArray& u, const MFloatArray& v, const MString* setName) {
     MeshData* mesh = writeMesh(object_);
     if (!mesh || u.length() != v.length()) return MStatus::kInvalidParameter;
-    vorlanhost::UVSet* s = uvSet(mesh->geometry, setName);
+    vorlanhost::UVSet* s = uvSet(mesh->geometry(), setName);
     if (!s) return MStatus::kInvalidParameter;
     s->u = u.items();
     s->v = v.items();
@@ -331,8 +331,8 @@ MStatus MFnMesh::setUVs(const MFloatArray& u, const MFloatArray& v, const MStrin
 MStatus MFnMesh::assignUVs(const MIntArray& uvCounts, const MIntArray& uvIds, const MString* setName) {
     MeshData* mesh = writeMesh(object_);
     if (!mesh) return MStatus::kInvalidParameter;
-    vorlanhost::UVSet* s = uvSet(mesh->geometry, setName);
-    const auto& g = mesh->geometry;
+    vorlanhost::UVSet* s = uvSet(mesh->geometry(), setName);
+    const auto& g = mesh->geometry();
     if (!s || uvCounts.length() != g.counts.size()) return MStatus::kInvalidParameter;
     size_t total = 0;
     for (unsigned int p = 0; p < uvCounts.length(); ++p) {
@@ -351,8 +351,8 @@ MStatus MFnMesh::getUVs(MFloatArray& u, MFloatArray& v, const MString* setName) 
     const MeshData* mesh = readMesh(object_);
     if (!mesh) return MStatus::kInvalidParameter;
     const vorlanhost::UVSet* s =
-        setName ? mesh->geometry.findUVSet(setName->str())
-                : &mesh->geometry.uvSets[static_cast<size_t>(mesh->geometry.currentUVSet)];
+        setName ? mesh->geometry().findUVSet(setName->str())
+                : &mesh->geometry().uvSets[static_cast<size_t>(mesh->geometry().currentUVSet)];
     if (!s) return MStatus::kInvalidParameter;
     u.items() = s->u;
     v.items() = s->v;
@@ -362,18 +362,18 @@ MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MSt
     const MeshData* mesh = readMesh(object_);
     if (!mesh) return MStatus::kInvalidParameter;
     const vorlanhost::UVSet* s =
-        setName ? mesh->geometry.findUVSet(setName->str())
-                : &mesh->geometry.uvSets[static_cast<size_t>(mesh->geometry.currentUVSet)];
+        setName ? mesh->geometry().findUVSet(setName->str())
+                : &mesh->geometry().uvSets[static_cast<size_t>(mesh->geometry().currentUVSet)];
     if (!s) return MStatus::kInvalidParameter;
     // A set never assigned maps no polygon.
-    uvCounts.items() = s->uvCounts.empty() ? std::vector<int>(mesh->geometry.counts.size(), 0) : s->uvCounts;
+    uvCounts.items() = s->uvCounts.empty() ? std::vector<int>(mesh->geometry().counts.size(), 0) : s->uvCounts;
     uvIds.items() = s->uvIds;
     return MStatus::kSuccess;
 }
 MStatus MFnMesh::clearUVs(const MString* setName) {
     MeshData* mesh = writeMesh(object_);
     if (!mesh) return MStatus::kInvalidParameter;
-    vorlanhost::UVSet* s = uvSet(mesh->geometry, setName);
+    vorlanhost::UVSet* s = uvSet(mesh->geometry(), setName);
     if (!s) return MStatus::kInvalidParameter;
     s->u.clear(), s->v.clear(), s->uvCounts.clear(), s->uvIds.clear();
     edited(object_, false);
@@ -397,7 +397,7 @@ MStatus MFnMesh::getUVSetNames(MStringArray& names) const {
     const MeshData* mesh = readMesh(object_);
     if (!mesh) return MStatus::kInvalidParameter;
     names.clear();
-    for (const auto& s : mesh->geometry.uvSets) names.append(MString(s.name.c_str()));
+    for (const auto& s : mesh->geometry().uvSets) names.append(MString(s.name.c_str()));
     return MStatus::kSuccess;
 }
 MString MFnMesh::createUVSetWithName(const MString& name, MStatus* rs) {
@@ -407,8 +407,8 @@ MString MFnMesh::createUVSetWithName(const MString& name, MStatus* rs) {
         return MString();
     }
     std::string n = name.str();
-    for (int k = 1; mesh->geometry.findUVSet(n); ++k) n = name.str() + std::to_string(k);
-    mesh->geometry.uvSets.push_back(vorlanhost::UVSet{n, {}, {}, {}, {}});
+    for (int k = 1; mesh->geometry().findUVSet(n); ++k) n = name.str() + std::to_string(k);
+    mesh->geometry().uvSets.push_back(vorlanhost::UVSet{n, {}, {}, {}, {}});
     edited(object_, false);
     VORLANHOST_SET_STATUS(rs, MStatus::kSuccess);
     return MString(n.c_str());
@@ -416,10 +416,10 @@ MString MFnMesh::createUVSetWithName(const MString& name, MStatus* rs) {
 MStatus MFnMesh::setCurrentUVSetName(const MString& name) {
     MeshData* mesh = writeMesh(object_);
     if (!mesh) return MStatus::kInvalidParameter;
-    auto& sets = mesh->geometry.uvSets;
+    auto& sets = mesh->geometry().uvSets;
     for (size_t i = 0; i < sets.size(); ++i)
         if (sets[i].name == name.str()) {
-            mesh->geometry.currentUVSet = static_cast<int>(i);
+            mesh->geometry().currentUVSet = static_cast<int>(i);
             return MStatus::kSuccess;
         }
     return MStatus::kInvalidParameter;
@@ -427,17 +427,17 @@ MStatus MFnMesh::setCurrentUVSetName(const MString& name) {
 MStatus MFnMesh::deleteUVSet(const MString& name) {
     MeshData* mesh = writeMesh(object_);
     if (!mesh) return MStatus::kInvalidParameter;
-    auto& sets = mesh->geometry.uvSets;
+    auto& sets = mesh->geometry().uvSets;
     // A mesh keeps at least one set.
     if (sets.size() < 2) return MStatus::kFailure;
     for (size_t i = 0; i < sets.size(); ++i)
         if (sets[i].name == name.str()) {
             sets.erase(sets.begin() + static_cast<long>(i));
-            if (mesh->geometry.currentUVSet >= static_cast<int>(sets.size()) ||
-                mesh->geometry.currentUVSet == static_cast<int>(i))
-                mesh->geometry.currentUVSet = 0;
-            else if (mesh->geometry.currentUVSet > static_cast<int>(i))
-                --mesh->geometry.currentUVSet;
+            if (mesh->geometry().currentUVSet >= static_cast<int>(sets.size()) ||
+                mesh->geometry().currentUVSet == static_cast<int>(i))
+                mesh->geometry().currentUVSet = 0;
+            else if (mesh->geometry().currentUVSet > static_cast<int>(i))
+                --mesh->geometry().currentUVSet;
             edited(object_, false);
             return MStatus::kSuccess;
         }

@@ -12,6 +12,7 @@ Host& Host::get() {
     if (!host) {
         host = new Host();
         registerBuiltinTypes(*host);
+        registerGeometryFilterTypes(*host);
         registerBuiltinCommands(*host);
         createDefaultNodes();
     }

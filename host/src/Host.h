@@ -81,6 +81,14 @@ struct Host {
     CommandResult& result();
 
     MDGContext currentContext;
+    // Parallel evaluation mode: nodes get preEvaluation before they compute instead of
+    // setDependentsDirty while dirtiness spreads (the plain dependency-graph mode).
+    bool parallelEvaluation = false;
+
+    // Component groups by group id: the vertex indices (sorted, unique) a deformer's input
+    // element works on. A group id absent here means every vertex.
+    std::map<int, std::vector<int>> componentGroups;
+    int nextGroupId = 1;
 
 private:
     Host();
@@ -88,6 +96,8 @@ private:
 
 // The host's built-in node types and commands, registered once at start-up.
 void registerBuiltinTypes(Host& host);
+// The geometry filter, deformer and locator base types.
+void registerGeometryFilterTypes(Host& host);
 void registerBuiltinCommands(Host& host);
 // Creates the nodes every new scene has.
 void createDefaultNodes();

@@ -67,6 +67,10 @@ struct Node : HostObject {
     std::multimap<PlugPath, PlugRef, PathLess> outgoing;  // source path -> each destination
     std::vector<Node*> parents, children;                 // DAG only
     bool inScene = false;
+    // Parallel evaluation: the plugs dirtied since the node's last preEvaluation, and whether
+    // preEvaluation ran since the node was last dirtied.
+    std::set<PlugPath, PathLess> modified;
+    bool preEvaluated = false;
 
     void attachUser(MPxNode* node);
     // A static or dynamic attribute by long or short name, children included.

@@ -198,8 +198,21 @@ MStatus MFnPlugin::registerNode(const MString& typeName, const MTypeId& typeId, 
             spec.parent = "node";
             spec.apiType = MFn::kPluginDependNode;
             break;
+        case MPxNode::kDeformerNode:
+            spec.parent = "weightGeometryFilter";
+            spec.apiType = MFn::kPluginDeformerNode;
+            break;
+        case MPxNode::kGeometryFilter:
+            spec.parent = "geometryFilter";
+            spec.apiType = MFn::kGeometryFilt;
+            break;
+        case MPxNode::kLocatorNode:
+            spec.parent = "locator";
+            spec.apiType = MFn::kPluginLocatorNode;
+            spec.dag = spec.shape = true;
+            break;
         default:
-            // Locators, deformers and the other kinds need base types this host does not have yet.
+            // Transforms, shapes and the other kinds need base classes this host does not have.
             return MStatus::kNotImplemented;
     }
     std::string error;

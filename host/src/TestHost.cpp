@@ -29,6 +29,8 @@ void newScene() {
     deleteNodes(all);
     host.log.clear();
     host.currentContext = MDGContext();
+    host.parallelEvaluation = false;
+    host.componentGroups.clear();
     createDefaultNodes();
 }
 
@@ -76,6 +78,16 @@ void clearMessages() {
 void setEcho(bool on) {
     Host::get().echo = on;
 }
+void setEvaluationMode(EvaluationMode mode) {
+    Host& host = Host::get();
+    host.parallelEvaluation = mode == EvaluationMode::Parallel;
+    // What was dirtied before the switch is not news to the new mode.
+    for (const auto& n : host.nodes) {
+        n->modified.clear();
+        n->preEvaluated = false;
+    }
+}
+
 const std::vector<Paintable>& paintables() {
     return Host::get().paintables;
 }

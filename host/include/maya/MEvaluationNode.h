@@ -1,6 +1,10 @@
-// The host's view of a node during a scheduled evaluation. This host evaluates by pull only; an
-// evaluation node reports the plugs of its node that are dirty at the time it is made.
+// The host's view of a node during a scheduled evaluation. This host evaluates by pull; an
+// evaluation node made by the parallel evaluation mode reports the plugs of its node dirtied
+// since the node's previous evaluation (set values included), one made from a node alone the
+// plugs that are dirty at the time it is made.
 #pragma once
+
+#include <vector>
 
 #include <maya/MDataBlock.h>
 #include <maya/MObject.h>
@@ -9,6 +13,9 @@
 class MEvaluationNode {
 public:
     explicit MEvaluationNode(const MObject& node) : node_(node) {}
+    // Host side: an evaluation node with the dirtied plugs of its evaluation.
+    MEvaluationNode(const MObject& node, std::vector<std::vector<vorlanhost::PlugStep>> dirtied)
+        : node_(node), dirtied_(std::move(dirtied)), scheduled_(true) {}
     bool dirtyPlugExists(const MObject& attribute, MStatus* ReturnStatus = nullptr) const;
     MPlug dirtyPlug(const MObject& attribute, MStatus* ReturnStatus = nullptr) const;
     MObject dependencyNode(MStatus* ReturnStatus = nullptr) const;
@@ -16,4 +23,6 @@ public:
 
 private:
     MObject node_;
+    std::vector<std::vector<vorlanhost::PlugStep>> dirtied_;
+    bool scheduled_ = false;
 };

@@ -53,6 +53,12 @@ void clearMessages();
 // Whether stderr echo of messages is on (default on).
 void setEcho(bool on);
 
+// How the scene evaluates: the plain dependency graph (nodes hear setDependentsDirty while
+// dirtiness spreads) or the parallel evaluation mode (nodes get preEvaluation with their dirty
+// plugs right before they compute). newScene goes back to the dependency graph.
+enum class EvaluationMode { DependencyGraph, Parallel };
+void setEvaluationMode(EvaluationMode mode);
+
 const std::vector<Paintable>& paintables();
 size_t undoDepth();
 size_t redoDepth();
