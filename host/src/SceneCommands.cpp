@@ -17,6 +17,7 @@ namespace vorlanhost {
 
 void registerNodeCommands(Host& host);
 void registerAttrCommands(Host& host);
+void registerDeformerCommand(Host& host);
 
 namespace {
 
@@ -224,6 +225,7 @@ private:
 void registerBuiltinCommands(Host& host) {
     registerNodeCommands(host);
     registerAttrCommands(host);
+    registerDeformerCommand(host);
     host.commands["select"] = {"select", SelectCmd::creator, nullptr, ""};
     host.commands["undo"] = {"undo", UndoCmd::undoCreator, nullptr, ""};
     host.commands["redo"] = {"redo", UndoCmd::redoCreator, nullptr, ""};

@@ -1,9 +1,13 @@
 // MSelectionList.
+#include <maya/MFnMesh.h>
+#include <maya/MFnSingleIndexedComponent.h>
 #include <maya/MSelectionList.h>
+#include <maya/MStringArray.h>
 #include <algorithm>
 
 #include <fnmatch.h>
 
+#include "DataObjects.h"
 #include "Evaluation.h"
 #include "Graph.h"
 #include "Host.h"
@@ -39,8 +43,69 @@ bool MSelectionList::sameItem(const Item& a, const Item& b) const {
     return a.node == b.node && a.path == b.path && a.component == b.component;
 }
 
+namespace {
+
+// "name.vtx[3]", "name.vtx[2:5]" or "name.vtx[*]" on a mesh (or a transform above one): the
+// shape's path and a vertex component. False when the text is not a vertex component.
+bool parseVertexComponent(const std::string& s, MDagPath& path, MObject& component, MStatus& st) {
+    const size_t dot = s.rfind(".vtx[");
+    if (dot == std::string::npos || s.back() != ']') return false;
+    st = MStatus::kInvalidParameter;
+    Node* n = vorlanhost::resolveNode(s.substr(0, dot));
+    if (!n || !n->type->dag) return true;
+    path = pathFor(n, s.substr(0, dot));
+    if (!path.hasFn(MFn::kMesh) && !path.extendToShape()) return true;
+    const int count = MFnMesh(path).numVertices();
+    const std::string spec = s.substr(dot + 5, s.size() - dot - 6);
+    MFnSingleIndexedComponent fn;
+    component = fn.create(MFn::kMeshVertComponent);
+    if (spec == "*") {
+        fn.setCompleteData(count);
+        st = MStatus::kSuccess;
+        return true;
+    }
+    const size_t colon = spec.find(':');
+    const MString first(spec.substr(0, colon).c_str());
+    const MString last(colon == std::string::npos ? spec.c_str() : spec.substr(colon + 1).c_str());
+    if (!first.isInt() || !last.isInt()) return true;
+    const int a = first.asInt(), b = last.asInt();
+    if (a < 0 || b < a || b >= count) return true;
+    for (int v = a; v <= b; ++v) fn.addElement(v);
+    st = MStatus::kSuccess;
+    return true;
+}
+
+// "shape.vtx[0:2]", "shape.vtx[5]" ...: one text per run of consecutive vertices.
+void componentStrings(const MDagPath& path, const MObject& component, MStringArray& out) {
+    const auto* c = vorlanhost::as<vorlanhost::ComponentObject>(component);
+    const std::string base = path.partialPathName().str() + ".vtx[";
+    if (!c) return;
+    if (c->complete) {
+        out.append(MString((base + "*]").c_str()));
+        return;
+    }
+    std::vector<int> v = c->elements;
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    for (size_t i = 0; i < v.size();) {
+        size_t j = i;
+        while (j + 1 < v.size() && v[j + 1] == v[j] + 1) ++j;
+        const std::string range =
+            i == j ? std::to_string(v[i]) : std::to_string(v[i]) + ":" + std::to_string(v[j]);
+        out.append(MString((base + range + "]").c_str()));
+        i = j + 1;
+    }
+}
+
+}  // namespace
+
 MStatus MSelectionList::add(const MString& matchString, const bool) {
     const std::string s = matchString.str();
+    MDagPath componentPath;
+    MObject component;
+    MStatus componentStatus;
+    if (parseVertexComponent(s, componentPath, component, componentStatus))
+        return componentStatus ? add(componentPath, component) : componentStatus;
     if (s.find('.') != std::string::npos) {
         vorlanhost::PlugRef ref;
         if (!vorlanhost::parsePlug(s, ref, nullptr)) return MStatus::kInvalidParameter;
@@ -148,6 +213,8 @@ MStatus MSelectionList::getSelectionStrings(MStringArray& out) const {
     for (const Item& i : items_) {
         if (i.isPlug)
             out.append(i.plug.name());
+        else if (!i.path.nodes().empty() && !i.component.isNull())
+            componentStrings(i.path, i.component, out);
         else if (!i.path.nodes().empty())
             out.append(i.path.partialPathName());
         else
