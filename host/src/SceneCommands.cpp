@@ -18,6 +18,7 @@ namespace vorlanhost {
 void registerNodeCommands(Host& host);
 void registerAttrCommands(Host& host);
 void registerDeformerCommand(Host& host);
+void registerPolyReduceCommand(Host& host);
 
 namespace {
 
@@ -226,6 +227,7 @@ void registerBuiltinCommands(Host& host) {
     registerNodeCommands(host);
     registerAttrCommands(host);
     registerDeformerCommand(host);
+    registerPolyReduceCommand(host);
     host.commands["select"] = {"select", SelectCmd::creator, nullptr, ""};
     host.commands["undo"] = {"undo", UndoCmd::undoCreator, nullptr, ""};
     host.commands["redo"] = {"redo", UndoCmd::redoCreator, nullptr, ""};
