@@ -1,5 +1,8 @@
 // MFnMesh over a mesh shape (read through its outMesh plug) or mesh data.
 #include <maya/MFnMesh.h>
+
+#include <algorithm>
+
 #include <maya/MStringArray.h>
 
 #include "BuiltinNodes.h"
@@ -126,6 +129,15 @@ MObject createMesh(MFnMesh& fn, MObject& object, int numVertices, int numPolygon
     data->geometry() = geom;
     value.data = MObject(data);
     vorlanhost::writeValue(*shape, outMeshPath(), value);
+    // Like the host's mesh creation tools, a new mesh starts in the default shading group.
+    if (Node* shading = vorlanhost::resolveNode("initialShadingGroup")) {
+        const vorlanhost::AttrDef* members = shading->findAttr("dagSetMembers");
+        int next = 0;
+        for (const auto& kv : shading->incoming)
+            if (kv.first[0].attr == members) next = std::max(next, kv.first[0].index + 1);
+        vorlanhost::connectPlugs({shape.get(), {{shape->findAttr("instObjGroups"), 0}}},
+                                 {shading, {{members, next}}}, nullptr);
+    }
     object = shape->object();
     (void)fn;
     VORLANHOST_SET_STATUS(rs, MStatus::kSuccess);

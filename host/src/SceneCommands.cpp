@@ -192,6 +192,11 @@ public:
             for (const MDagPath& shape : shapes) {
                 Node* n = as<Node>(shape.node());
                 const PlugPath iog{{n->findAttr("instObjGroups"), static_cast<int>(shape.instanceNumber())}};
+                // A member of this set already stays as it is.
+                bool member = false;
+                for (const auto& kv : n->outgoing)
+                    if (kv.first == iog && kv.second.node == set) member = true;
+                if (member) continue;
                 // Leave every other shading engine first.
                 for (const auto& kv : n->outgoing)
                     if (kv.first.size() == 1 && kv.first[0] == iog[0] &&
