@@ -104,7 +104,8 @@ MStatus MPxGeometryFilter::compute(const MPlug& plug, MDataBlock& block) {
     } else {
         MIntArray existing;
         MPlug(inputs).getExistingArrayAttributeIndices(existing);
-        for (unsigned int k = 0; k < existing.length(); ++k) indices.push_back(static_cast<unsigned int>(existing[k]));
+        for (unsigned int k = 0; k < existing.length(); ++k)
+            indices.push_back(static_cast<unsigned int>(existing[k]));
     }
     const bool passThrough = block.inputValue(state).asShort() == kHasNoEffect;
     MStatus result = MStatus::kSuccess;
@@ -156,20 +157,25 @@ float MPxDeformerNode::weightValue(MDataBlock& block, unsigned int multiIndex, u
     if (!node) return 1.0f;
     const AttrDef* list = vorlanhost::as<AttrDef>(weightList);
     const AttrDef* child = vorlanhost::as<AttrDef>(weights);
-    const PlugPath path{{list, static_cast<int>(multiIndex)}, {child, static_cast<int>(wtIndex)}};
     // Called once per point: read the stored value directly unless a weight is driven by a
     // connection, which must be pulled.
-    bool connected = false;
     for (const auto& kv : node->incoming)
         if (kv.first[0].attr == list) {
-            connected = true;
-            break;
+            const PlugPath path{{list, static_cast<int>(multiIndex)}, {child, static_cast<int>(wtIndex)}};
+            const Value* v = vorlanhost::evaluate(*node, path, block.context().state());
+            return v ? v->num.f[0] : 1.0f;
         }
-    const MDGContext context = block.context();
-    const auto& ctx = context.state();
-    const Value* v = connected ? vorlanhost::evaluate(*node, path, ctx)
-                               : vorlanhost::locate(*node, vorlanhost::storeFor(*node, ctx.get()), path, false);
-    return v ? v->num.f[0] : 1.0f;
+    const vorlanhost::Store& store = vorlanhost::storeFor(*node, block.state());
+    const auto top = store.find(list);
+    if (top == store.end()) return 1.0f;
+    const auto element = top->second.elements.find(multiIndex);
+    const int c = list->childIndex(child);
+    if (element == top->second.elements.end() || c < 0 ||
+        static_cast<size_t>(c) >= element->second.children.size())
+        return 1.0f;
+    const auto& values = element->second.children[static_cast<size_t>(c)].elements;
+    const auto w = values.find(wtIndex);
+    return w == values.end() ? 1.0f : w->second.num.f[0];
 }
 
 // --- locator ----------------------------------------------------------------------------------------
@@ -181,8 +187,8 @@ namespace vorlanhost {
 
 void registerGeometryFilterTypes(Host&) {
     std::string error;
-    registerNodeType({"geometryFilter", 0, MPxNode::kGeometryFilter, MFn::kGeometryFilt, "node", "", "", nullptr,
-                      initGeometryFilter},
+    registerNodeType({"geometryFilter", 0, MPxNode::kGeometryFilter, MFn::kGeometryFilt, "node", "", "",
+                      nullptr, initGeometryFilter},
                      &error);
     registerNodeType({"weightGeometryFilter", 0, MPxNode::kDeformerNode, MFn::kWeightGeometryFilt,
                       "geometryFilter", "", "", nullptr, initWeightGeometryFilter},

@@ -32,6 +32,7 @@ public:
     // Host side.
     MDataBlock(vorlanhost::Node* node, const MDGContext& context) : node_(node), context_(context) {}
     vorlanhost::Node* node() const { return node_; }
+    vorlanhost::DataBlockState* state() const { return context_.state().get(); }
 
 private:
     MDataHandle handle(const MPlug& plug, bool evaluate, MStatus* ReturnStatus);
