@@ -62,7 +62,8 @@ MStatus addTargets(const MSelectionList& list, const std::string& what, std::vec
         MObject component;
         Node* shape = list.getDagPath(i, path, component) ? meshOf(path) : nullptr;
         if (!shape) return commandError("deformer", "'" + what + "' is not a deformable mesh.");
-        auto it = std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return t.shape == shape; });
+        auto it =
+            std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return t.shape == shape; });
         if (it == targets.end()) it = targets.insert(targets.end(), Target{shape, false, {}});
         const auto* c = as<ComponentObject>(component);
         if (!c || c->complete) {
@@ -104,7 +105,8 @@ public:
         }
         for (const std::string& name : a.objects) {
             MSelectionList list;
-            if (!list.add(MString(name.c_str()))) return commandError("deformer", "No object matches name: " + name);
+            if (!list.add(MString(name.c_str())))
+                return commandError("deformer", "No object matches name: " + name);
             const MStatus st = addTargets(list, name, targets);
             if (!st) return st;
         }
@@ -112,7 +114,8 @@ public:
 
         MStatus st;
         const MObject node = modifier_.createNode(MString(type->name.c_str()), MObject::kNullObj, &st);
-        if (!st) return commandError("deformer", "could not create a " + type->name + " node.", st.statusCode());
+        if (!st)
+            return commandError("deformer", "could not create a " + type->name + " node.", st.statusCode());
         if (a.has("name")) modifier_.renameNode(node, MString(a.value("name").c_str()));
         for (size_t i = 0; i < targets.size(); ++i) {
             st = insert(node, static_cast<int>(i), targets[i]);

@@ -84,9 +84,9 @@ bool MFnGeometryFilter::compatible(const MObject& o) const {
     return n && n->type->isA("geometryFilter");
 }
 
-#define FILTER_OR(fail)                                                                \
-    Node* node = vorlanhost::as<Node>(object_);                                        \
-    VORLANHOST_SET_STATUS(rs, node ? MStatus::kSuccess : MStatus::kInvalidParameter);  \
+#define FILTER_OR(fail)                                                               \
+    Node* node = vorlanhost::as<Node>(object_);                                       \
+    VORLANHOST_SET_STATUS(rs, node ? MStatus::kSuccess : MStatus::kInvalidParameter); \
     if (!node) return fail
 
 unsigned int MFnGeometryFilter::numOutputConnections(MStatus* rs) const {
@@ -249,12 +249,14 @@ MStatus MFnWeightGeometryFilter::setWeight(const MDagPath&, unsigned int index, 
     if (values.length() != vertices.size()) return MStatus::kInvalidParameter;
     for (size_t k = 0; k < vertices.size(); ++k) {
         if (vertices[k] < 0) return MStatus::kInvalidParameter;
-        const MStatus st = weightPlug(object_, index, vertices[k]).setFloat(values[static_cast<unsigned int>(k)]);
+        const MStatus st =
+            weightPlug(object_, index, vertices[k]).setFloat(values[static_cast<unsigned int>(k)]);
         if (!st) return st;
     }
     return MStatus::kSuccess;
 }
-MStatus MFnWeightGeometryFilter::setWeight(const MDagPath& path, const MObject& components, MFloatArray& values) {
+MStatus MFnWeightGeometryFilter::setWeight(const MDagPath& path, const MObject& components,
+                                           MFloatArray& values) {
     MStatus st;
     const unsigned int index = indexForOutputShape(path.node(), &st);
     if (!st) return st;

@@ -54,7 +54,8 @@ void edited(const MObject& o, bool topology) {
     }
     Node* n = vorlanhost::as<Node>(o);
     if (!n) return;
-    if (MeshData* d = writeMesh(o)) topology ? d->geometry().topologyChanged() : d->geometry().pointsChanged();
+    if (MeshData* d = writeMesh(o))
+        topology ? d->geometry().topologyChanged() : d->geometry().pointsChanged();
     vorlanhost::valueChanged(*n, outMeshPath());
 }
 
@@ -212,7 +213,8 @@ MStatus MFnMesh::getPoints(MPointArray& out, MSpace::Space space) const {
     out.setLength(static_cast<unsigned int>(mesh->geometry().points.size()));
     const bool world = space == MSpace::kWorld;
     for (size_t i = 0; i < mesh->geometry().points.size(); ++i)
-        out[static_cast<unsigned int>(i)] = world ? mesh->geometry().points[i] * m : mesh->geometry().points[i];
+        out[static_cast<unsigned int>(i)] =
+            world ? mesh->geometry().points[i] * m : mesh->geometry().points[i];
     return MStatus::kSuccess;
 }
 MStatus MFnMesh::getPoints(MFloatPointArray& out, MSpace::Space space) const {
@@ -378,7 +380,8 @@ MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MSt
                 : &mesh->geometry().uvSets[static_cast<size_t>(mesh->geometry().currentUVSet)];
     if (!s) return MStatus::kInvalidParameter;
     // A set never assigned maps no polygon.
-    uvCounts.items() = s->uvCounts.empty() ? std::vector<int>(mesh->geometry().counts.size(), 0) : s->uvCounts;
+    uvCounts.items() =
+        s->uvCounts.empty() ? std::vector<int>(mesh->geometry().counts.size(), 0) : s->uvCounts;
     uvIds.items() = s->uvIds;
     return MStatus::kSuccess;
 }

@@ -78,7 +78,8 @@ MItGeometry::MItGeometry(MDataHandle& handle, unsigned int groupId, bool readOnl
     init(data, it == groups.end() ? nullptr : &it->second, readOnly, st);
 }
 MItGeometry::MItGeometry(MDataHandle& handle, bool readOnly, MStatus* st) {
-    init(handle.value() ? vorlanhost::asShared<MeshData>(handle.value()->data) : nullptr, nullptr, readOnly, st);
+    init(handle.value() ? vorlanhost::asShared<MeshData>(handle.value()->data) : nullptr, nullptr, readOnly,
+         st);
 }
 MItGeometry::MItGeometry(MDataHandle& handle, MObject& component, bool readOnly, MStatus* st) {
     const std::vector<int> members = membersOf(component);

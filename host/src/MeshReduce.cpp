@@ -81,7 +81,8 @@ public:
             while (!queue.empty() && live_ > options_.targetVertices) {
                 const Candidate c = queue.top();
                 queue.pop();
-                if (!alive_[c.u] || !alive_[c.v] || stamp_[c.u] != c.stampU || stamp_[c.v] != c.stampV) continue;
+                if (!alive_[c.u] || !alive_[c.v] || stamp_[c.u] != c.stampU || stamp_[c.v] != c.stampV)
+                    continue;
                 if (!canCollapse(c.u, c.v)) continue;
                 collapse(c.u, c.v);
                 progress = true;
@@ -134,7 +135,8 @@ private:
                 for (int j = 0; j < count; ++j)
                     if (mesh_.connects[static_cast<size_t>(first + j)] == tri.v[k]) fv = first + j;
                 for (int s = 0; s < sets_; ++s)
-                    cornerUv_[(3 * t + static_cast<size_t>(k)) * static_cast<size_t>(sets_) + static_cast<size_t>(s)] =
+                    cornerUv_[(3 * t + static_cast<size_t>(k)) * static_cast<size_t>(sets_) +
+                              static_cast<size_t>(s)] =
                         faceVertexUv[static_cast<size_t>(s)][static_cast<size_t>(fv)];
             }
         }
@@ -142,7 +144,9 @@ private:
 
         // Edge use counts: borders (1) and non-manifold edges (more than 2).
         std::unordered_map<long long, int> edgeUse;
-        auto key = [nv](int a, int b) { return static_cast<long long>(std::min(a, b)) * nv + std::max(a, b); };
+        auto key = [nv](int a, int b) {
+            return static_cast<long long>(std::min(a, b)) * nv + std::max(a, b);
+        };
         for (const Tri& t : tris_)
             for (int k = 0; k < 3; ++k) ++edgeUse[key(t.v[k], t.v[(k + 1) % 3])];
         border_.assign(static_cast<size_t>(nv), false);
@@ -172,12 +176,14 @@ private:
             }
         }
         for (int v = 0; v < nv; ++v) {
-            if (options_.keepBorder && border_[static_cast<size_t>(v)]) locked_[static_cast<size_t>(v)] = true;
+            if (options_.keepBorder && border_[static_cast<size_t>(v)])
+                locked_[static_cast<size_t>(v)] = true;
             // A UV seam: the corners at v disagree in some set.
             for (int s = 0; s < sets_; ++s) {
                 int seen = -2;
                 for (int t : vertexTris_[static_cast<size_t>(v)]) {
-                    const int uv = cornerUv_[cornerIndex(t, v) * static_cast<size_t>(sets_) + static_cast<size_t>(s)];
+                    const int uv =
+                        cornerUv_[cornerIndex(t, v) * static_cast<size_t>(sets_) + static_cast<size_t>(s)];
                     if (seen == -2) seen = uv;
                     if (uv != seen) locked_[static_cast<size_t>(v)] = true;
                 }
@@ -201,7 +207,8 @@ private:
     }
 
     int find(int v) {
-        while (piece_[static_cast<size_t>(v)] != v) v = piece_[static_cast<size_t>(v)] = piece_[static_cast<size_t>(piece_[static_cast<size_t>(v)])];
+        while (piece_[static_cast<size_t>(v)] != v)
+            v = piece_[static_cast<size_t>(v)] = piece_[static_cast<size_t>(piece_[static_cast<size_t>(v)])];
         return v;
     }
     void unite(int a, int b) { piece_[static_cast<size_t>(find(a))] = find(b); }
@@ -227,10 +234,13 @@ private:
     }
 
     void push(Queue& queue, int u, int v) {
-        if (locked_[static_cast<size_t>(u)] || !alive_[static_cast<size_t>(u)] || !alive_[static_cast<size_t>(v)]) return;
+        if (locked_[static_cast<size_t>(u)] || !alive_[static_cast<size_t>(u)] ||
+            !alive_[static_cast<size_t>(v)])
+            return;
         Quadric q = quadric_[static_cast<size_t>(u)];
         q += quadric_[static_cast<size_t>(v)];
-        queue.push({q.at(pos_[static_cast<size_t>(v)]), u, v, stamp_[static_cast<size_t>(u)], stamp_[static_cast<size_t>(v)]});
+        queue.push({q.at(pos_[static_cast<size_t>(v)]), u, v, stamp_[static_cast<size_t>(u)],
+                    stamp_[static_cast<size_t>(v)]});
     }
     void pushFrom(Queue& queue, int u) {
         for (int v : neighbours(u)) push(queue, u, v);
@@ -278,7 +288,8 @@ private:
             const Tri& tri = tris_[static_cast<size_t>(t)];
             if (!tri.alive || !has(tri, v)) continue;
             for (int s = 0; s < sets_; ++s)
-                uvOfV[static_cast<size_t>(s)] = cornerUv_[cornerIndex(t, v) * static_cast<size_t>(sets_) + static_cast<size_t>(s)];
+                uvOfV[static_cast<size_t>(s)] =
+                    cornerUv_[cornerIndex(t, v) * static_cast<size_t>(sets_) + static_cast<size_t>(s)];
             break;
         }
         for (int t : vertexTris_[static_cast<size_t>(u)]) {
@@ -291,7 +302,9 @@ private:
             }
             const size_t corner = cornerIndex(t, u);
             tri.v[corner % 3] = v;
-            for (int s = 0; s < sets_; ++s) cornerUv_[corner * static_cast<size_t>(sets_) + static_cast<size_t>(s)] = uvOfV[static_cast<size_t>(s)];
+            for (int s = 0; s < sets_; ++s)
+                cornerUv_[corner * static_cast<size_t>(sets_) + static_cast<size_t>(s)] =
+                    uvOfV[static_cast<size_t>(s)];
             vertexTris_[static_cast<size_t>(v)].push_back(t);
         }
         vertexTris_[static_cast<size_t>(u)].clear();
@@ -318,7 +331,8 @@ private:
             counts.push_back(static_cast<int>(verts.size()));
             for (int x : verts) connects.push_back(newIndex[static_cast<size_t>(x)]);
             for (int s = 0; s < sets_; ++s)
-                faceUvs[static_cast<size_t>(s)].insert(faceUvs[static_cast<size_t>(s)].end(), uvs[static_cast<size_t>(s)].begin(),
+                faceUvs[static_cast<size_t>(s)].insert(faceUvs[static_cast<size_t>(s)].end(),
+                                                       uvs[static_cast<size_t>(s)].begin(),
                                                        uvs[static_cast<size_t>(s)].end());
         };
         size_t t = 0;
@@ -327,11 +341,13 @@ private:
             while (t < tris_.size() && tris_[t].owner == static_cast<int>(p)) ++t;
             if (options_.keepQuads && intact_[p] && t > first) {
                 const int n = mesh_.counts[p];
-                std::vector<int> verts(mesh_.connects.begin() + mesh_.offsets[p], mesh_.connects.begin() + mesh_.offsets[p] + n);
+                std::vector<int> verts(mesh_.connects.begin() + mesh_.offsets[p],
+                                       mesh_.connects.begin() + mesh_.offsets[p] + n);
                 std::vector<std::vector<int>> uvs(static_cast<size_t>(sets_));
                 for (int s = 0; s < sets_; ++s)
                     for (int k = 0; k < n; ++k)
-                        uvs[static_cast<size_t>(s)].push_back(polygonCornerUv(s, p, verts[static_cast<size_t>(k)], first, t));
+                        uvs[static_cast<size_t>(s)].push_back(
+                            polygonCornerUv(s, p, verts[static_cast<size_t>(k)], first, t));
                 addFace(verts, uvs);
                 continue;
             }
@@ -340,7 +356,9 @@ private:
                 std::vector<std::vector<int>> uvs(static_cast<size_t>(sets_));
                 for (int s = 0; s < sets_; ++s)
                     for (int k = 0; k < 3; ++k)
-                        uvs[static_cast<size_t>(s)].push_back(cornerUv_[(3 * i + static_cast<size_t>(k)) * static_cast<size_t>(sets_) + static_cast<size_t>(s)]);
+                        uvs[static_cast<size_t>(s)].push_back(
+                            cornerUv_[(3 * i + static_cast<size_t>(k)) * static_cast<size_t>(sets_) +
+                                      static_cast<size_t>(s)]);
                 addFace({tris_[i].v[0], tris_[i].v[1], tris_[i].v[2]}, uvs);
             }
         }
@@ -356,10 +374,13 @@ private:
             const auto& ids = faceUvs[static_cast<size_t>(s)];
             size_t fv = 0;
             for (int n : counts) {
-                const bool mapped = std::all_of(ids.begin() + static_cast<long>(fv), ids.begin() + static_cast<long>(fv) + n,
-                                                [](int id) { return id >= 0; });
+                const bool mapped =
+                    std::all_of(ids.begin() + static_cast<long>(fv), ids.begin() + static_cast<long>(fv) + n,
+                                [](int id) { return id >= 0; });
                 set.uvCounts.push_back(mapped ? n : 0);
-                if (mapped) set.uvIds.insert(set.uvIds.end(), ids.begin() + static_cast<long>(fv), ids.begin() + static_cast<long>(fv) + n);
+                if (mapped)
+                    set.uvIds.insert(set.uvIds.end(), ids.begin() + static_cast<long>(fv),
+                                     ids.begin() + static_cast<long>(fv) + n);
                 fv += static_cast<size_t>(n);
             }
         }
@@ -370,7 +391,8 @@ private:
     int polygonCornerUv(int s, size_t, int vertex, size_t first, size_t last) const {
         for (size_t i = first; i < last; ++i)
             if (has(tris_[i], vertex))
-                return cornerUv_[cornerIndex(static_cast<int>(i), vertex) * static_cast<size_t>(sets_) + static_cast<size_t>(s)];
+                return cornerUv_[cornerIndex(static_cast<int>(i), vertex) * static_cast<size_t>(sets_) +
+                                 static_cast<size_t>(s)];
         return -1;
     }
 

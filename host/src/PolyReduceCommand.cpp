@@ -80,7 +80,8 @@ public:
                        a))
             return MStatus::kInvalidParameter;
         if (a.flag("constructionHistory", true))
-            return commandError("polyReduce", "this host reduces in place only: pass -constructionHistory false.",
+            return commandError("polyReduce",
+                                "this host reduces in place only: pass -constructionHistory false.",
                                 MStatus::kNotImplemented);
         if (!a.flag("replaceOriginal", true))
             return commandError("polyReduce", "-replaceOriginal false is not supported by this host.",
@@ -93,14 +94,18 @@ public:
         if (termination != 0 && termination != 1)
             return commandError("polyReduce", "-termination must be 0 (percentage) or 1 (vertex count) here.",
                                 MStatus::kNotImplemented);
-        if (termination == 1 && (!a.has("vertexCount") || !readNumber(a.value("vertexCount"), count) || count < 0 ||
-                                 count != std::floor(count)))
-            return commandError("polyReduce", "-vertexCount must be a non-negative integer.", MStatus::kInvalidParameter);
+        if (termination == 1 && (!a.has("vertexCount") || !readNumber(a.value("vertexCount"), count) ||
+                                 count < 0 || count != std::floor(count)))
+            return commandError("polyReduce", "-vertexCount must be a non-negative integer.",
+                                MStatus::kInvalidParameter);
         if (termination == 0 && (!readNumber(a.has("percentage") ? a.value("percentage") : "0", percentage) ||
                                  percentage < 0 || percentage > 100))
-            return commandError("polyReduce", "-percentage must be between 0 and 100.", MStatus::kInvalidParameter);
-        if (a.has("keepQuadsWeight") && (!readNumber(a.value("keepQuadsWeight"), quads) || quads < 0 || quads > 1))
-            return commandError("polyReduce", "-keepQuadsWeight must be between 0 and 1.", MStatus::kInvalidParameter);
+            return commandError("polyReduce", "-percentage must be between 0 and 100.",
+                                MStatus::kInvalidParameter);
+        if (a.has("keepQuadsWeight") &&
+            (!readNumber(a.value("keepQuadsWeight"), quads) || quads < 0 || quads > 1))
+            return commandError("polyReduce", "-keepQuadsWeight must be between 0 and 1.",
+                                MStatus::kInvalidParameter);
 
         std::vector<Node*> shapes;
         std::vector<std::string> names = a.objects;
@@ -116,8 +121,9 @@ public:
             Node* shape = meshShapeOf(resolveNode(name));
             if (!shape) return commandError("polyReduce", "'" + name + "' is not a mesh.");
             if (shape->incoming.count(pathOf(as<AttrDef>(BuiltinAttrs::inMesh))))
-                return commandError("polyReduce", "'" + name + "' has construction history; this host reduces "
-                                                               "meshes without history only.");
+                return commandError("polyReduce", "'" + name +
+                                                      "' has construction history; this host reduces "
+                                                      "meshes without history only.");
             shapes.push_back(shape);
         }
 
@@ -130,9 +136,9 @@ public:
             const auto* data = as<MeshData>(current);
             if (!data) return commandError("polyReduce", "'" + shape->name + "' has no mesh data.");
             const int before = data->geometry().numVertices();
-            options.targetVertices =
-                termination == 1 ? static_cast<int>(count)
-                                 : static_cast<int>(std::lround(before * (1.0 - percentage / 100.0)));
+            options.targetVertices = termination == 1
+                                         ? static_cast<int>(count)
+                                         : static_cast<int>(std::lround(before * (1.0 - percentage / 100.0)));
             if (options.targetVertices >= before) continue;
             auto reduced = std::make_shared<MeshData>();
             reduced->geometry() = reduceMesh(data->geometry(), options).mesh;

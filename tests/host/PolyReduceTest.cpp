@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kRing = 12;              // vertices per ring of a piece
+constexpr int kRing = 12;  // vertices per ring of a piece
 constexpr int kPieceVertices = 2 * kRing;
 
 // `pieces` closed 12-sided plates (24 vertices: a bottom and a top ring, two 12-gon caps and 12
@@ -99,11 +99,13 @@ void checkPieces(const Reduced& r, int pieces, int reached, int slack, bool faci
         centre[piece[i]] += MVector(r.points[i]) / static_cast<double>(verticesOf[piece[i]].size());
     size_t fv = 0;
     for (const int n : r.counts) {
-        std::set<int> distinct(r.ids.begin() + static_cast<long>(fv), r.ids.begin() + static_cast<long>(fv) + n);
+        std::set<int> distinct(r.ids.begin() + static_cast<long>(fv),
+                               r.ids.begin() + static_cast<long>(fv) + n);
         EXPECT_EQ(distinct.size(), static_cast<size_t>(n));
         const int owner = piece[static_cast<size_t>(r.ids[fv])];
         for (int k = 0; k < n; ++k) {
-            const int a = r.ids[fv + static_cast<size_t>(k)], b = r.ids[fv + static_cast<size_t>((k + 1) % n)];
+            const int a = r.ids[fv + static_cast<size_t>(k)],
+                      b = r.ids[fv + static_cast<size_t>((k + 1) % n)];
             EXPECT_EQ(piece[static_cast<size_t>(a)], owner) << "a face spans two pieces";
             if (++edgeUse[{std::min(a, b), std::max(a, b)}] == 1) ++edges[owner];
         }
@@ -114,7 +116,8 @@ void checkPieces(const Reduced& r, int pieces, int reached, int slack, bool faci
         for (int k = 0; k < n; ++k) {
             const MPoint& a = r.points[static_cast<size_t>(r.ids[fv + static_cast<size_t>(k)])];
             const MPoint& b = r.points[static_cast<size_t>(r.ids[fv + static_cast<size_t>((k + 1) % n)])];
-            normal += MVector((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+            normal +=
+                MVector((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
             centroid += MVector(a) / n;
         }
         EXPECT_TRUE(!facingOut || normal * (centroid - centre[owner]) > 0.0) << "a face turned inside out";
@@ -122,7 +125,8 @@ void checkPieces(const Reduced& r, int pieces, int reached, int slack, bool faci
     }
     for (const auto& e : edgeUse) EXPECT_EQ(e.second, 2) << "edge " << e.first.first << "-" << e.first.second;
     for (const auto& kv : verticesOf)
-        EXPECT_EQ(static_cast<int>(kv.second.size()) - edges[kv.first] + faces[kv.first], 2) << "piece " << kv.first;
+        EXPECT_EQ(static_cast<int>(kv.second.size()) - edges[kv.first] + faces[kv.first], 2)
+            << "piece " << kv.first;
 
     // UVs: every face mapped, and each face-vertex's UV is its own vertex's planar UV.
     ASSERT_EQ(r.uvCounts, r.counts);
@@ -159,7 +163,7 @@ TEST_F(PolyReduce, FlagsDoWhatTheySay) {
     struct Row {
         const char* name;
         const char* flags;
-        int vertices;      // expected vertex count
+        int vertices;       // expected vertex count
         bool allTriangles;  // every face is a triangle
         bool someQuads;     // at least one original quad survives
     };
@@ -190,7 +194,8 @@ TEST_F(PolyReduce, BorderAndSeamVerticesStay) {
     std::vector<std::array<double, 3>> pts;
     std::vector<int> counts, ids;
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x) pts.push_back({static_cast<double>(x), static_cast<double>(y), 0.1 * ((x * y) % 3)});
+        for (int x = 0; x < 5; ++x)
+            pts.push_back({static_cast<double>(x), static_cast<double>(y), 0.1 * ((x * y) % 3)});
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
             counts.push_back(4);
@@ -200,7 +205,8 @@ TEST_F(PolyReduce, BorderAndSeamVerticesStay) {
     MFnMesh fn(path);
     MFloatArray u, v;
     for (int shell = 0; shell < 2; ++shell)
-        for (const auto& p : pts) u.append(static_cast<float>(p[0] + 10 * shell)), v.append(static_cast<float>(p[1]));
+        for (const auto& p : pts)
+            u.append(static_cast<float>(p[0] + 10 * shell)), v.append(static_cast<float>(p[1]));
     fn.setUVs(u, v);
     MIntArray uvCounts, uvIds;
     uvCounts.items() = counts;
@@ -250,10 +256,13 @@ TEST_F(PolyReduce, UnsupportedRequestsAreRefused) {
          "polyReduce: this host reduces in place only: pass -constructionHistory false."},
         {"polyReduce -ch 0 -rpo 0 -termination 1 -vertexCount 8 p",
          "polyReduce: -replaceOriginal false is not supported by this host."},
-        {"polyReduce -ch 0 -termination 2 p", "polyReduce: -termination must be 0 (percentage) or 1 (vertex count) here."},
-        {"polyReduce -ch 0 -termination 1 -vertexCount -3 p", "polyReduce: -vertexCount must be a non-negative integer."},
+        {"polyReduce -ch 0 -termination 2 p",
+         "polyReduce: -termination must be 0 (percentage) or 1 (vertex count) here."},
+        {"polyReduce -ch 0 -termination 1 -vertexCount -3 p",
+         "polyReduce: -vertexCount must be a non-negative integer."},
         {"polyReduce -ch 0 -termination 1 p", "polyReduce: -vertexCount must be a non-negative integer."},
-        {"polyReduce -ch 0 -termination 0 -percentage 120 p", "polyReduce: -percentage must be between 0 and 100."},
+        {"polyReduce -ch 0 -termination 0 -percentage 120 p",
+         "polyReduce: -percentage must be between 0 and 100."},
         {"polyReduce -ch 0 -termination 1 -vertexCount 8 -keepQuadsWeight 2 p",
          "polyReduce: -keepQuadsWeight must be between 0 and 1."},
         {"polyReduce -ch 0 -termination 1 -vertexCount 8 empty", "polyReduce: 'empty' is not a mesh."},

@@ -19,7 +19,8 @@ public:
                       MFloatArray* oldValues = NULL);
     MStatus setWeight(const MDagPath& path, const MObject& components, float weight,
                       MFloatArray* oldValues = NULL);
-    MStatus setWeight(const MDagPath& path, unsigned int index, const MObject& components, MFloatArray& values);
+    MStatus setWeight(const MDagPath& path, unsigned int index, const MObject& components,
+                      MFloatArray& values);
     MStatus setWeight(const MDagPath& path, const MObject& components, MFloatArray& values);
 
 protected:

@@ -51,7 +51,8 @@ public:
         return MStatus::kSuccess;
     }
 
-    MStatus deform(MDataBlock& block, MItGeometry& iter, const MMatrix& world, unsigned int multiIndex) override {
+    MStatus deform(MDataBlock& block, MItGeometry& iter, const MMatrix& world,
+                   unsigned int multiIndex) override {
         block.outputValue(dirtyNotices).setInt(dirtyCount_);
         block.outputValue(preEvaluationNotices).setInt(preEvaluationCount_);
         const float env = block.inputValue(envelope).asFloat();
@@ -67,7 +68,8 @@ public:
             MPointArray points;
             MStatus st = iter.allPositions(points);
             if (!st) return st;
-            for (unsigned int k = 0; !iter.isDone(); iter.next(), ++k) points[k] = moved(points[k], iter.index());
+            for (unsigned int k = 0; !iter.isDone(); iter.next(), ++k)
+                points[k] = moved(points[k], iter.index());
             return iter.setAllPositions(points);
         }
         for (; !iter.isDone(); iter.next()) {
@@ -83,8 +85,8 @@ private:
     int dirtyCount_ = 0;
     int preEvaluationCount_ = 0;
 };
-MObject OffsetDeformer::offset, OffsetDeformer::worldSpace, OffsetDeformer::bulk, OffsetDeformer::dirtyNotices,
-    OffsetDeformer::preEvaluationNotices;
+MObject OffsetDeformer::offset, OffsetDeformer::worldSpace, OffsetDeformer::bulk,
+    OffsetDeformer::dirtyNotices, OffsetDeformer::preEvaluationNotices;
 
 }  // namespace
 
