@@ -21,15 +21,15 @@ bool parseArgs(const std::string& command, const MArgList& args, const std::vect
             continue;
         }
         const std::string name = item.substr(1);
-        const FlagSpec* spec = nullptr;
+        const FlagSpec* match = nullptr;
         for (const FlagSpec& s : specs)
-            if (name == s.shortName || name == s.longName) spec = &s;
-        if (!spec) {
+            if (name == s.shortName || name == s.longName) match = &s;
+        if (!match) {
             commandError(command, "Invalid flag '" + item + "'");
             return false;
         }
         std::vector<std::string> values;
-        if (spec->values < 0) {
+        if (match->values < 0) {
             // An optional boolean value.
             if (i + 1 < args.length()) {
                 const std::string next = args.asString(i + 1).str();
@@ -40,17 +40,17 @@ bool parseArgs(const std::string& command, const MArgList& args, const std::vect
                         break;
                     }
             }
-            out.flags[spec->longName] = values;
+            out.flags[match->longName] = values;
             continue;
         }
-        for (int k = 0; k < spec->values; ++k) {
+        for (int k = 0; k < match->values; ++k) {
             if (i + 1 >= args.length()) {
                 commandError(command, "Flag '" + item + "' must be passed a value");
                 return false;
             }
             values.push_back(args.asString(++i).str());
         }
-        out.flags[spec->longName] = values;
+        out.flags[match->longName] = values;
     }
     return true;
 }

@@ -3,20 +3,15 @@
 #include <cmath>
 #include <random>
 
+#include "support/MeshFixtures.h"
 #include "core/bind/DriverSampling.h"
 #include "core/bind/Islands.h"
 
 namespace vorlan {
 namespace {
 
-MeshSnapshot body(std::vector<Point> points, std::vector<std::vector<std::int32_t>> polygons) {
-    MeshSnapshot m;
-    m.points = std::move(points);
-    for (const auto& p : polygons) {
-        m.polygonVertexCounts.push_back(static_cast<std::int32_t>(p.size()));
-        m.polygonVertexIds.insert(m.polygonVertexIds.end(), p.begin(), p.end());
-    }
-    return m;
+MeshSnapshot body(std::vector<Point> points, const std::vector<std::vector<std::int32_t>>& polygons) {
+    return testing::makeSnapshot(std::move(points), polygons);
 }
 
 // n x n unit quads in the z = 0 plane, row by row; vertex (i, j) is j * (n + 1) + i. Polygon p

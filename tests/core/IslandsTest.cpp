@@ -2,19 +2,14 @@
 
 #include <cmath>
 
+#include "support/MeshFixtures.h"
 #include "core/bind/Islands.h"
 
 namespace vorlan {
 namespace {
 
-MeshSnapshot mesh(std::vector<Point> points, std::vector<std::vector<std::int32_t>> polygons) {
-    MeshSnapshot m;
-    m.points = std::move(points);
-    for (const auto& p : polygons) {
-        m.polygonVertexCounts.push_back(static_cast<std::int32_t>(p.size()));
-        m.polygonVertexIds.insert(m.polygonVertexIds.end(), p.begin(), p.end());
-    }
-    return m;
+MeshSnapshot mesh(std::vector<Point> points, const std::vector<std::vector<std::int32_t>>& polygons) {
+    return testing::makeSnapshot(std::move(points), polygons);
 }
 
 std::vector<Point> pointsOnX(int n) {
