@@ -12,6 +12,7 @@
 
 #include "Host.h"
 #include "NodeRegistry.h"
+#include "PluginObjects.h"
 
 namespace vorlanhost {
 
@@ -121,6 +122,7 @@ MStatus loadPlugin(const std::string& request, std::string* nameOut, std::string
                                                    std::to_string(left) +
                                                    " registrations; they were removed.");
         releaseImplementations(name);
+        releaseLibraryObjects(handle, name);
         host.plugins.erase(std::remove(host.plugins.begin(), host.plugins.end(), record), host.plugins.end());
         ::dlclose(handle);
         if (error) *error = "initializePlugin of '" + name + "' failed " + st.errorString().str();
@@ -157,6 +159,7 @@ MStatus unloadPlugin(const std::string& name, std::string* error) {
         host.message(MessageKind::Warning, "unloadPlugin: '" + record->name + "' left " +
                                                std::to_string(left) + " registrations; they were removed.");
     releaseImplementations(record->name);
+    releaseLibraryObjects(record->handle, record->name);
     host.plugins.erase(std::remove(host.plugins.begin(), host.plugins.end(), record), host.plugins.end());
     ::dlclose(record->handle);
     return MStatus::kSuccess;

@@ -1,0 +1,136 @@
+// The test-facing viewport: a camera, a refresh that draws every locator through its draw
+// override, the recorded calls and primitives per drawn locator, and their export to SVG.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <maya/MColor.h>
+#include <maya/MMatrix.h>
+#include <maya/MPoint.h>
+#include <maya/MUIDrawManager.h>
+#include <maya/MVector.h>
+
+namespace vorlanhost {
+
+// A pinhole (or orthographic) camera looking from eye at target, and the viewport it draws
+// into. The defaults look from (0, 0, 10) at the origin through a 45 degree vertical field of
+// view into a 640 x 480 pixel viewport.
+struct ViewportCamera {
+    MPoint eye = MPoint(0.0, 0.0, 10.0);
+    MPoint target = MPoint(0.0, 0.0, 0.0);
+    MVector up = MVector(0.0, 1.0, 0.0);
+    bool orthographic = false;
+    double verticalFovDegrees = 45.0;  // perspective only
+    double orthoHeight = 10.0;         // orthographic only: world units across the viewport height
+    double nearClip = 0.1, farClip = 1000.0;
+    int originX = 0, originY = 0, width = 640, height = 480;
+    std::string cameraNode;  // a scene node to report as the camera path (optional)
+
+    MMatrix viewMatrix() const;        // world -> camera (row vectors)
+    MMatrix projectionMatrix() const;  // camera -> clip (OpenGL depth range)
+};
+
+enum class DrawOp {
+    BeginDrawable,
+    EndDrawable,
+    BeginXray,
+    EndXray,
+    SetColor,
+    SetLineWidth,
+    SetLineStyle,
+    SetLinePattern,
+    SetPointSize,
+    SetDepthPriority,
+    SetFontSize,
+    LineList,
+    LineStrip,
+    Points,
+    Line,
+    Line2d,
+    Point,
+    Mesh,
+    Mesh2d,
+    Text,
+    Circle,
+    Sphere
+};
+const char* drawOpName(DrawOp op);
+// Whether the operation draws something (rather than opening, closing or setting state).
+bool drawsPrimitive(DrawOp op);
+
+// The state a primitive is drawn with.
+struct DrawState {
+    MColor color = MColor(0.5f, 0.5f, 0.5f, 1.0f);
+    float lineWidth = 1.0f;
+    int lineStyle = MHWRender::MUIDrawManager::kSolid;
+    unsigned int patternFactor = 0;  // a custom stipple (setLineStyle(factor, pattern)) when > 0
+    unsigned short pattern = 0xFFFF;
+    float pointSize = 1.0f;
+    unsigned int depthPriority = 0;
+    unsigned int fontSize = MHWRender::MUIDrawManager::kDefaultFontSize;
+    bool xray = false;
+    int selectability = MHWRender::MUIDrawManager::kAutomatic;
+    unsigned int selectionName = 0;
+};
+
+// One call to the draw manager with its arguments as given, the state after it, and whether the
+// host accepted it. Line and Line2d keep their two points, Point its point, Text, Circle and
+// Sphere their position as the one point.
+struct DrawCall {
+    DrawOp op = DrawOp::BeginDrawable;
+    std::vector<MPoint> points;
+    std::vector<MVector> normals;
+    std::vector<MColor> colors;
+    std::vector<unsigned int> indices;
+    std::vector<MPoint> texcoords;
+    bool draw2D = false;
+    int meshMode = -1;  // MUIDrawManager::Primitive of Mesh and Mesh2d
+    MColor color;       // SetColor
+    double value =
+        0.0;         // SetLineWidth, SetPointSize, SetDepthPriority, SetFontSize, Circle and Sphere radius
+    int style = 0;   // SetLineStyle; Text alignment
+    MVector normal;  // Circle
+    bool filled = false;  // Circle, Sphere
+    std::string text;     // Text
+    DrawState state;
+    int drawable = -1;  // index of the drawable it belongs to, -1 outside any
+    bool accepted = true;
+};
+
+// What one locator drew in one refresh.
+struct LocatorDraw {
+    std::string node;  // the locator shape's name
+    std::string path;  // its full DAG path
+    std::string classification;
+    MMatrix worldMatrix;    // the override's transform(): 3D primitives are in this space
+    bool prepared = false;  // prepareForDraw ran in this refresh
+    bool callbackInvoked = false;
+    std::vector<DrawCall> calls;        // every call, in order
+    std::vector<DrawCall> primitives;   // the accepted drawing calls, in order
+    std::vector<std::string> problems;  // misuses of the draw manager or the override contract
+};
+
+struct ViewportFrame {
+    ViewportCamera camera;
+    std::vector<LocatorDraw> draws;  // in scene order of the locators
+    const LocatorDraw* find(const std::string& node) const;
+};
+
+// Draws every visible locator whose type has a registered draw override. Overrides and their
+// user data persist between refreshes (per locator and DAG path); those of locators no longer in
+// the scene are destroyed. With dirtyAll, overrides that are not always dirty prepare again too.
+ViewportFrame refreshViewport(const ViewportCamera& camera = ViewportCamera(), bool dirtyAll = false);
+// Destroys every override and its user data (as a new viewport would start).
+void resetViewport();
+// Draw overrides alive in the viewport now.
+size_t liveDrawOverrides();
+
+// The frame as a standalone SVG document of the camera's viewport size: 3D primitives projected
+// through the camera, x-ray primitives on top, y flipped to SVG's top-left origin. Each locator is
+// a group with id "locator:<full path>" (":xray" appended for its x-ray primitives); each primitive an
+// element carrying class "<op>" (e.g. "lineList"): paths for lines and triangles, circles for points and
+// spheres, text for text. Primitives with a point behind the camera are left out.
+std::string toSvg(const ViewportFrame& frame);
+
+}  // namespace vorlanhost
