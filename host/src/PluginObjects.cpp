@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "DrawOverrides.h"
+#include "GpuDeformers.h"
 #include "Host.h"
 
 namespace vorlanhost {
@@ -10,10 +11,14 @@ namespace vorlanhost {
 void releaseLibraryObjects(void* handle, const std::string& pluginName) {
     const void* library = libraryOf(::dlsym(handle, "initializePlugin"));
     if (!library) return;
-    const int left = releaseLibraryDrawOverrides(library);
-    if (left > 0)
-        Host::get().message(MessageKind::Warning, "'" + pluginName + "' left " + std::to_string(left) +
+    const int draws = releaseLibraryDrawOverrides(library);
+    if (draws > 0)
+        Host::get().message(MessageKind::Warning, "'" + pluginName + "' left " + std::to_string(draws) +
                                                       " draw override registrations; they were removed.");
+    const int gpus = releaseLibraryGpuDeformers(library);
+    if (gpus > 0)
+        Host::get().message(MessageKind::Warning, "'" + pluginName + "' left " + std::to_string(gpus) +
+                                                      " GPU deformer registrations; they were removed.");
 }
 
 }  // namespace vorlanhost

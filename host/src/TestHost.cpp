@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "CommandEngine.h"
+#include "GpuDeformers.h"
 #include "Graph.h"
 #include "Host.h"
 
@@ -31,6 +32,7 @@ void newScene() {
     host.currentContext = MDGContext();
     host.parallelEvaluation = false;
     host.componentGroups.clear();
+    setGpuEvaluation(false);
     createDefaultNodes();
 }
 
