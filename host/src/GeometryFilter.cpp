@@ -16,6 +16,7 @@
 
 #include "DataObjects.h"
 #include "Evaluation.h"
+#include "GpuDeformers.h"
 #include "Host.h"
 #include "NodeRegistry.h"
 
@@ -121,10 +122,15 @@ MStatus MPxGeometryFilter::compute(const MPlug& plug, MDataBlock& block) {
             // The input geometry carries its shape's local-to-world matrix (it comes from a
             // world mesh, or from an earlier deformer that passed that matrix on).
             const MMatrix world = geometry.geometryTransformMatrix();
-            MStatus st;
-            MItGeometry iter(out, static_cast<unsigned int>(group), false, &st);
-            if (st) st = deform(block, iter, world, index);
-            if (!st) result = st;
+            // With GPU evaluation on, the node's GPU override may take the place of deform.
+            const vorlanhost::GpuOutcome gpu =
+                vorlanhost::evaluateGeometryFilterOnGpu(*this, block, out, group, world, index);
+            if (gpu != vorlanhost::GpuOutcome::Evaluated && gpu != vorlanhost::GpuOutcome::PassThrough) {
+                MStatus st;
+                MItGeometry iter(out, static_cast<unsigned int>(group), false, &st);
+                if (st) st = deform(block, iter, world, index);
+                if (!st) result = st;
+            }
         }
         block.setClean(MPlug(thisMObject(), outputGeom).elementByLogicalIndex(index));
     }

@@ -212,8 +212,13 @@ int releaseLibraryGpuDeformers(const void* library) {
 
 void setGpuEvaluation(bool on) {
     GpuDeformers& g = GpuDeformers::get();
+    if (g.enabled == on) return;
     g.enabled = on;
     if (!on) g.states.clear();
+    // Every deformer's output evaluates again in the new mode.
+    const AttrDef* output = as<AttrDef>(MPxGeometryFilter::outputGeom);
+    for (const auto& n : Host::get().nodes)
+        if (output && n->inScene && n->hasAttr(output)) dirtyPlug(*n, pathOf(output));
 }
 
 bool gpuEvaluation() {

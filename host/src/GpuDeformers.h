@@ -8,6 +8,7 @@
 
 #include <maya/MGPUDeformerRegistry.h>
 #include <maya/MPxGPUDeformer.h>
+#include <maya/MPxGeometryFilter.h>
 #include <vorlanhost/GpuEvaluation.h>
 
 #include "Node.h"
@@ -65,6 +66,13 @@ enum class GpuOutcome {
 GpuOutcome evaluateOnGpu(Node& node, MDataBlock& block, const MEvaluationNode& evaluationNode,
                          const MPlug& outputPlug, const MPlugArray& inputPlugs, const GpuDeformInputs& inputs,
                          std::vector<float>& output);
+
+// Evaluates one output element of a geometry filter (output: the element's mesh, a copy of the
+// input) through the node type's GPU override, when GPU evaluation is on. On Evaluated the mesh
+// holds the deformed points; on PassThrough it is left as the input; otherwise the caller runs
+// the CPU deform.
+GpuOutcome evaluateGeometryFilterOnGpu(MPxGeometryFilter& filter, MDataBlock& block, MDataHandle& output,
+                                       int groupId, const MMatrix& world, unsigned int multiIndex);
 
 // The inputs of the evaluation running on this thread (for MPxGPUStandardDeformer).
 const GpuDeformInputs* currentGpuInputs();

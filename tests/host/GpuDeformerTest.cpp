@@ -1,7 +1,7 @@
-// GPU deformer overrides evaluate on the real OpenCL device through the standard deformer's
-// affect map, weights and envelope; a refused validation or a failed evaluation falls back with
-// its reason recorded; overrides, kernels and buffers are released.
-#include <maya/MOpenCLInfo.h>
+// A deformer with a GPU override evaluates on the real OpenCL device in GPU mode, with the same
+// result as its CPU deform; a refused validation or a failed evaluation falls back to the CPU
+// with the reason recorded; overrides, kernels and buffers are released.
+#include <maya/MFnMesh.h>
 
 #include <dlfcn.h>
 
@@ -12,26 +12,30 @@
 namespace {
 
 using vorlanhost::GpuOutcome;
+using V = std::vector<std::string>;
 
 class GpuDeformer : public hosttest::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
         ok(std::string("loadPlugin \"") + VORLAN_TEST_GPU_PLUGIN + "\"");
-        ok("createNode hostGpuOffset -n off");
-        ok("setAttr off.offsetX 1; setAttr off.offsetY -2; setAttr off.offsetZ 0.5");
-        vorlanhost::setGpuEvaluation(true);
     }
     void TearDown() override {
         vorlanhost::newScene();
         vorlanhost::run("unloadPlugin hostGpuOffset");
     }
-    static GpuOutcome evaluate(const std::string& node, const vorlanhost::GpuDeformInputs& in,
-                               std::vector<float>& out) {
-        vorlanhost::Node* n = vorlanhost::as<vorlanhost::Node>(vorlanhost::findNode(node));
-        MDataBlock block(n, MDGContext());
-        return vorlanhost::evaluateOnGpu(*n, block, MEvaluationNode(n->object()), MPlug(), MPlugArray(), in,
-                                         out);
+    // A fresh quad deformed by hostGpuOffset "d" with offset (1, -2, 0.5).
+    static void scene(const std::string& geometry, const V& edits) {
+        vorlanhost::newScene();
+        hosttest::quad("q");
+        ok("deformer -type hostGpuOffset -n d " + geometry);
+        ok("setAttr d.offsetX 1; setAttr d.offsetY -2; setAttr d.offsetZ 0.5");
+        for (const auto& e : edits) ok(e);
+    }
+    static std::vector<MPoint> points() {
+        MPointArray pts;
+        EXPECT_TRUE(MFnMesh(vorlanhost::findNode("qShape")).getPoints(pts));
+        return pts.items();
     }
     static int deformersAlive() {
         void* lib = ::dlopen(VORLAN_TEST_GPU_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
@@ -40,120 +44,111 @@ protected:
         if (lib) ::dlclose(lib);
         return n;
     }
-    static int cachedKernels(const std::string& program) {
+    static int kernelsHandedOut(const std::string& program) {
         int n = 0;
         for (const auto& k : vorlanhost::OpenCLEnvironment::get().kernels)
             n += k.programName == program ? k.handedOut : 0;
         return n;
     }
-    // Five vertices on a line, x = 0..4.
-    static vorlanhost::GpuDeformInputs line() {
-        vorlanhost::GpuDeformInputs in;
-        for (int i = 0; i < 5; ++i) in.positions.insert(in.positions.end(), {float(i), 0.5f * i, -1.0f});
-        return in;
+    // Float precision on the device against double on the CPU, for coordinates of order 1.
+    static void expectSame(const std::vector<MPoint>& gpu, const std::vector<MPoint>& cpu) {
+        ASSERT_EQ(gpu.size(), cpu.size());
+        for (size_t i = 0; i < gpu.size(); ++i)
+            EXPECT_TRUE(gpu[i].isEquivalent(cpu[i], 1e-6)) << "vertex " << i;
     }
 };
 
-// The offset deformer written out on the CPU in double precision.
-std::vector<float> cpuOffset(const vorlanhost::GpuDeformInputs& in, const double offset[3]) {
-    std::vector<float> out = in.positions;
-    const size_t n = in.identity ? in.positions.size() / 3 : in.affectMap.size();
-    for (size_t a = 0; a < n; ++a) {
-        const size_t v = in.identity ? a : in.affectMap[a];
-        const double s = in.envelope * (in.weights.empty() ? 1.0 : in.weights[a]);
-        for (int k = 0; k < 3; ++k)
-            out[3 * v + k] = static_cast<float>(in.positions[3 * v + k] + offset[k] * s);
-    }
-    return out;
-}
-
-TEST_F(GpuDeformer, KernelOutputEqualsTheCpuDeform) {
+TEST_F(GpuDeformer, GpuOutputEqualsTheCpuDeform) {
     struct Row {
         const char* name;
-        std::vector<unsigned int> affect;
-        bool identity;
-        std::vector<float> weights;
-        float envelope;
-        GpuOutcome outcome;
+        const char* geometry;
+        V edits;
+        bool passThrough;
     };
     const Row rows[] = {
-        {"every vertex, no weights", {}, true, {}, 1.0f, GpuOutcome::Evaluated},
-        {"membership subset with weights",
-         {4, 1, 3},
-         false,
-         {0.5f, 1.0f, 0.25f},
-         0.8f,
-         GpuOutcome::Evaluated},
-        {"zero weight keeps the vertex", {0, 2}, false, {0.0f, 1.0f}, 1.0f, GpuOutcome::Evaluated},
-        {"empty membership", {}, false, {}, 1.0f, GpuOutcome::Evaluated},
-        {"zero envelope passes through", {}, true, {}, 0.0f, GpuOutcome::PassThrough},
+        {"whole mesh", "q", {}, false},
+        {"envelope scales", "q", {"setAttr d.envelope 0.3"}, false},
+        {"painted weights",
+         "q",
+         {"setAttr d.weightList[0].weights[1] 0.25", "setAttr d.weightList[0].weights[3] 0"},
+         false},
+        {"members only", "q.vtx[1:2]", {}, false},
+        {"members with weights", "q.vtx[0] q.vtx[3]", {"setAttr d.weightList[0].weights[3] 0.5"}, false},
+        {"envelope 0 passes through", "q", {"setAttr d.envelope 0"}, true},
     };
-    const double offset[3] = {1.0, -2.0, 0.5};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        vorlanhost::GpuDeformInputs in = line();
-        in.affectMap = r.affect;
-        in.identity = r.identity;
-        in.weights = r.weights;
-        in.envelope = r.envelope;
-        std::vector<float> out;
-        ASSERT_EQ(evaluate("off", in, out), r.outcome);
-        const std::vector<float> expected = cpuOffset(in, offset);
-        ASSERT_EQ(out.size(), expected.size());
-        for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], expected[i], 1e-6) << i;
-        const auto status = vorlanhost::gpuStatus("off");
-        EXPECT_TRUE(status.evaluated);
-        EXPECT_EQ(status.passThrough, r.outcome == GpuOutcome::PassThrough);
-        EXPECT_EQ(status.fallbackReason, "");
+        scene(r.geometry, r.edits);
+        const std::vector<MPoint> cpu = points();
+        EXPECT_FALSE(vorlanhost::gpuStatus("d").evaluated);
+        vorlanhost::setGpuEvaluation(true);
+        const std::vector<MPoint> gpu = points();
+        const auto status = vorlanhost::gpuStatus("d");
+        EXPECT_TRUE(status.evaluated) << status.fallbackReason;
+        EXPECT_EQ(status.passThrough, r.passThrough);
+        expectSame(gpu, cpu);
     }
 }
 
-TEST_F(GpuDeformer, RefusalsAndFailuresFallBackWithTheReason) {
-    std::vector<float> out;
-    const auto in = line();
-    ok("setAttr off.blockGpu 1");
-    EXPECT_EQ(evaluate("off", in, out), GpuOutcome::Fallback);
-    EXPECT_FALSE(vorlanhost::gpuStatus("off").evaluated);
-    EXPECT_EQ(vorlanhost::gpuStatus("off").fallbackReason,
+TEST_F(GpuDeformer, RefusalsAndFailuresFallBackToTheCpuWithTheReason) {
+    scene("q", {"setAttr d.blockGpu 1"});
+    const std::vector<MPoint> cpu = points();
+    vorlanhost::setGpuEvaluation(true);
+    expectSame(points(), cpu);
+    EXPECT_FALSE(vorlanhost::gpuStatus("d").evaluated);
+    EXPECT_EQ(vorlanhost::gpuStatus("d").fallbackReason,
               "value validation refused the node: hostGpuOffset: blocked by blockGpu.");
-    // blockGpu is a conditional attribute: changing it validates again.
-    ok("setAttr off.blockGpu 0");
-    EXPECT_EQ(evaluate("off", in, out), GpuOutcome::Evaluated);
-    EXPECT_EQ(vorlanhost::gpuStatus("off").fallbackReason, "");
-    // A failing evaluate (weights that do not match the membership) falls back too.
-    auto bad = line();
+    // blockGpu is a conditional attribute: clearing it validates again, and the GPU takes over.
+    ok("setAttr d.blockGpu 0");
+    expectSame(points(), cpu);
+    EXPECT_TRUE(vorlanhost::gpuStatus("d").evaluated);
+    EXPECT_EQ(vorlanhost::gpuStatus("d").fallbackReason, "");
+
+    // An evaluate that fails (weights that do not match the membership) falls back too.
+    vorlanhost::Node* n = vorlanhost::as<vorlanhost::Node>(vorlanhost::findNode("d"));
+    MDataBlock block(n, MDGContext());
+    vorlanhost::GpuDeformInputs bad;
+    bad.positions = {0, 0, 0, 1, 0, 0};
     bad.identity = false;
     bad.affectMap = {0, 1};
     bad.weights = {1.0f};
-    EXPECT_EQ(evaluate("off", bad, out), GpuOutcome::Fallback);
-    EXPECT_EQ(vorlanhost::gpuStatus("off").fallbackReason, "evaluate failed.");
-    // Without GPU evaluation, or for a type without an override, the host does not use the GPU.
-    vorlanhost::setGpuEvaluation(false);
-    EXPECT_EQ(evaluate("off", in, out), GpuOutcome::NotOverridden);
-    vorlanhost::setGpuEvaluation(true);
+    std::vector<float> out;
+    EXPECT_EQ(
+        vorlanhost::evaluateOnGpu(*n, block, MEvaluationNode(n->object()), MPlug(), MPlugArray(), bad, out),
+        GpuOutcome::Fallback);
+    EXPECT_EQ(vorlanhost::gpuStatus("d").fallbackReason, "evaluate failed.");
+    // A node type without an override never goes to the GPU.
     ok("createNode transform -n plain");
-    EXPECT_EQ(evaluate("plain", in, out), GpuOutcome::NotOverridden);
+    vorlanhost::Node* plain = vorlanhost::as<vorlanhost::Node>(vorlanhost::findNode("plain"));
+    MDataBlock plainBlock(plain, MDGContext());
+    EXPECT_EQ(vorlanhost::evaluateOnGpu(*plain, plainBlock, MEvaluationNode(plain->object()), MPlug(),
+                                        MPlugArray(), bad, out),
+              GpuOutcome::NotOverridden);
 }
 
 TEST_F(GpuDeformer, OverridesKernelsAndBuffersAreReleased) {
-    std::vector<float> out;
-    ASSERT_EQ(evaluate("off", line(), out), GpuOutcome::Evaluated);
-    ASSERT_EQ(evaluate("off", line(), out), GpuOutcome::Evaluated);
+    scene("q", {});
+    vorlanhost::setGpuEvaluation(true);
+    points();
+    ok("setAttr d.offsetX 2");
+    points();
+    EXPECT_TRUE(vorlanhost::gpuStatus("d").evaluated);
     EXPECT_EQ(vorlanhost::liveGpuDeformers(), 1u) << "one override per node, kept between evaluations";
     EXPECT_EQ(deformersAlive(), 1);
-    // The override's kernel is handed out by the host's kernel cache while it lives.
-    EXPECT_EQ(cachedKernels("hostGpuOffset"), 1);
-    // Deleting the node terminates and destroys its override at the next GPU evaluation.
-    ok("createNode hostGpuOffset -n other");
-    ok("delete off");
-    ASSERT_EQ(evaluate("other", line(), out), GpuOutcome::Evaluated);
+    EXPECT_EQ(kernelsHandedOut("hostGpuOffset"), 1) << "the override holds its kernel";
+    // Deleting the deformer destroys its override at the next GPU evaluation.
+    ok("delete d");
+    hosttest::quad("r");
+    ok("deformer -type hostGpuOffset -n e r");
+    MPointArray pts;
+    MFnMesh(vorlanhost::findNode("rShape")).getPoints(pts);
     EXPECT_EQ(vorlanhost::liveGpuDeformers(), 1u);
     EXPECT_EQ(deformersAlive(), 1);
-    // Switching GPU evaluation off releases everything.
+    // Switching GPU evaluation off terminates and destroys every override; the kernel goes back.
     vorlanhost::setGpuEvaluation(false);
     EXPECT_EQ(vorlanhost::liveGpuDeformers(), 0u);
     EXPECT_EQ(deformersAlive(), 0);
-    EXPECT_EQ(cachedKernels("hostGpuOffset"), 0) << "terminate returned the kernel";
+    EXPECT_EQ(kernelsHandedOut("hostGpuOffset"), 0);
 }
 
 }  // namespace

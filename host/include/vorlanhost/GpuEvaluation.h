@@ -13,7 +13,8 @@
 
 namespace vorlanhost {
 
-// Per scene; newScene turns it off.
+// Per scene; newScene turns it off. Switching dirties every deformer's output, so the next read
+// evaluates in the new mode; switching off destroys the GPU overrides.
 void setGpuEvaluation(bool on);
 bool gpuEvaluation();
 

@@ -1,13 +1,14 @@
-// A tiny GPU deformer plug-in for the host tests: node type hostGpuOffset with its GPU override,
-// whose OpenCL kernel moves each affected vertex by (offsetX, offsetY, offsetZ) × envelope ×
-// weight. With blockGpu on, the override refuses the node (a conditional attribute, so the
-// host validates again when it changes).
+// A tiny GPU deformer plug-in for the host tests: deformer hostGpuOffset moves each member vertex
+// by (offsetX, offsetY, offsetZ) × envelope × weight in object space, on the CPU in deform and
+// on the GPU in its override's OpenCL kernel. With blockGpu on, the override refuses the node (a
+// conditional attribute, so the host validates again when it changes).
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGPUDeformerRegistry.h>
+#include <maya/MItGeometry.h>
 #include <maya/MOpenCLInfo.h>
+#include <maya/MPxDeformerNode.h>
 #include <maya/MPxGPUStandardDeformer.h>
-#include <maya/MPxNode.h>
 
 namespace {
 
@@ -30,7 +31,7 @@ __kernel void hostGpuOffset(__global float* out, __global const float* in, __glo
 
 int deformersAlive = 0;
 
-class OffsetNode : public MPxNode {
+class OffsetNode : public MPxDeformerNode {
 public:
     static void* creator() { return new OffsetNode; }
     static MStatus initialize() {
@@ -40,8 +41,19 @@ public:
         offsetZ = n.create("offsetZ", "oz", MFnNumericData::kDouble, 0.0);
         blockGpu = n.create("blockGpu", "bg", MFnNumericData::kBoolean, 0.0);
         for (MObject* a : {&offsetX, &offsetY, &offsetZ, &blockGpu}) {
-            const MStatus st = addAttribute(*a);
+            MStatus st = addAttribute(*a);
+            if (st) st = attributeAffects(*a, outputGeom);
             if (!st) return st;
+        }
+        return MStatus::kSuccess;
+    }
+    MStatus deform(MDataBlock& block, MItGeometry& iter, const MMatrix&, unsigned int multiIndex) override {
+        const double env = block.inputValue(envelope).asFloat();
+        const MVector offset(block.inputValue(offsetX).asDouble(), block.inputValue(offsetY).asDouble(),
+                             block.inputValue(offsetZ).asDouble());
+        for (; !iter.isDone(); iter.next()) {
+            const double w = weightValue(block, multiIndex, static_cast<unsigned int>(iter.index()));
+            iter.setPosition(iter.position() + offset * (env * w));
         }
         return MStatus::kSuccess;
     }
@@ -150,7 +162,8 @@ extern "C" __attribute__((visibility("default"))) int hostGpuOffsetDeformersAliv
 
 PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
     MFnPlugin plugin(obj, "vorlan tests", "1.0", "Any");
-    MStatus st = plugin.registerNode(kNodeName, kNodeId, OffsetNode::creator, OffsetNode::initialize);
+    MStatus st = plugin.registerNode(kNodeName, kNodeId, OffsetNode::creator, OffsetNode::initialize,
+                                     MPxNode::kDeformerNode);
     if (!st) return st;
     st = MGPUDeformerRegistry::registerGPUDeformerCreator(kNodeName, kRegistrant, &gpuInfo);
     if (st) st = MGPUDeformerRegistry::addConditionalAttribute(kNodeName, kRegistrant, OffsetNode::blockGpu);
