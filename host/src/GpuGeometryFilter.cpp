@@ -5,6 +5,8 @@
 // written back into the output mesh as doubles.
 #include <maya/MPxDeformerNode.h>
 
+#include <utility>
+
 #include "DataObjects.h"
 #include "GpuDeformers.h"
 #include "Host.h"
@@ -17,7 +19,8 @@ GpuOutcome evaluateGeometryFilterOnGpu(MPxGeometryFilter& filter, MDataBlock& bl
     Node* node = block.node();
     auto mesh = output.value() ? asShared<MeshData>(output.value()->data) : nullptr;
     if (!node || !mesh) return GpuOutcome::NotOverridden;
-    const std::vector<MPoint>& points = mesh->geometry().points;
+    // Read through the const view: reading must not copy a mesh shared with the input.
+    const std::vector<MPoint>& points = std::as_const(*mesh).geometry().points;
 
     GpuDeformInputs in;
     in.positions.reserve(points.size() * 3);
