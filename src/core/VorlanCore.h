@@ -18,3 +18,4 @@
 #include "core/IslandFit.h"
 #include "core/Solver.h"
 #include "core/Deform.h"
+#include "core/ContactCache.h"

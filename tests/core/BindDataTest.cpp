@@ -3,6 +3,7 @@
 #include <random>
 
 #include "core/BindData.h"
+#include "core/ContactCache.h"
 #include "core/Topology.h"
 
 namespace vorlan {
@@ -113,8 +114,7 @@ TEST(BindData, CopySharesTheCacheAndMoveEmptiesTheSource) {
     bind.targetTopology = computeTopologySignature(3, {3}, {0, 1, 2});
     bind.scaleIds = {0, 0, 0};
     bind.islands.resize(1);
-    bind.contactCache = std::shared_ptr<ContactReferenceCache>(reinterpret_cast<ContactReferenceCache*>(new int(1)),
-                                                               [](ContactReferenceCache* p) { delete reinterpret_cast<int*>(p); });
+    bind.contactCache = std::make_shared<ContactReferenceCache>();
     const BindData copy = bind;
     EXPECT_EQ(copy.contactCache, bind.contactCache);
     EXPECT_EQ(copy.scaleIds, bind.scaleIds);
