@@ -182,9 +182,10 @@ TEST(Solver, DiagnosticsAreResetAndFilled) {
         const char* name;
         double attachment;
         double keep;  // expected diagnostics offsets as a fraction of the free spacing result
+        int iterations;  // nothing collides: the first check passes and ends the loop
     };
     const Row rows[] = {
-        {"no attachment", 0.0, 1.0}, {"half attachment", 0.5, 0.5}, {"full attachment", 1.0, 0.0}};
+        {"no attachment", 0.0, 1.0, 1}, {"half attachment", 0.5, 0.5, 1}, {"full attachment", 1.0, 0.0, 0}};
     testing::SolverScene free = driftedPair();
     const std::vector<Vec3> relaxed = solveIslands(free.bind, free.poses, spacingSettings(1, 4), {}, {}, {});
     for (const Row& row : rows) {
@@ -200,7 +201,7 @@ TEST(Solver, DiagnosticsAreResetAndFilled) {
         diagnostics.contactPairs.emplace_back(3, 4);
         diagnostics.unresolvedContacts.push_back({0, 1, 0.5});
         const std::vector<Vec3> d = solveIslands(s.bind, s.poses, settings, {}, {}, {}, &diagnostics);
-        EXPECT_EQ(diagnostics.iterationsUsed, 0);
+        EXPECT_EQ(diagnostics.iterationsUsed, row.iterations);
         EXPECT_TRUE(diagnostics.converged);
         EXPECT_TRUE(diagnostics.contactPairs.empty());
         EXPECT_TRUE(diagnostics.unresolvedContacts.empty());
