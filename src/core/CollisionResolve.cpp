@@ -150,9 +150,10 @@ private:
     const Vec3 scale_;
     const double strength_;  // collisionStrength clamped to [0, 1]
 
-    std::vector<IslandPair> pairs_;    // sorted, unique
-    std::vector<double> pairWeights_;  // per pair: the smaller collision weight (> 1e-9)
-    std::vector<Vec3> normals_;        // per island: unit pose normal (fallback +y)
+    std::vector<IslandPair> pairs_;               // sorted, unique
+    std::size_t capacity_ = kContactMapCapacity;  // of every per-pair list and map
+    std::vector<double> pairWeights_;             // per pair: the smaller collision weight (> 1e-9)
+    std::vector<Vec3> normals_;                   // per island: unit pose normal (fallback +y)
     std::shared_ptr<ContactReferenceCache> cache_;
     PreparationState preparation_;
     std::shared_ptr<const std::vector<Shape>> shapesHolder_;
@@ -225,13 +226,13 @@ const ContactReference& CollisionStage::reference(std::size_t p, ContactReferenc
     const IslandPair& pair = pairs_[p];
     spare = contactReference(*cache_, pair, *shapes_, work_.islands[static_cast<std::size_t>(pair.a)].matrix,
                              work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
-    if (references_.size() >= kContactMapCapacity) return spare;
+    if (references_.size() >= capacity_) return spare;
     storeReference(p, std::move(spare));
     return *storedReference(p);
 }
 
 void CollisionStage::storeReference(std::size_t p, ContactReference&& reference) {
-    if (referenceSlot_[p] >= 0 || references_.size() >= kContactMapCapacity) return;
+    if (referenceSlot_[p] >= 0 || references_.size() >= capacity_) return;
     referenceSlot_[p] = static_cast<std::int32_t>(references_.size());
     references_.push_back(std::move(reference));
 }
@@ -343,7 +344,7 @@ bool CollisionStage::checkContacts(const std::vector<Vec3>& offsets,
 }
 
 void CollisionStage::bulkPreparation() {
-    const std::size_t working = std::min(pairs_.size(), kContactMapCapacity);
+    const std::size_t working = std::min(pairs_.size(), capacity_);
     std::vector<ContactReference> computed(working);
     forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
         const IslandPair& pair = pairs_[p];
@@ -433,7 +434,7 @@ void CollisionStage::precomputeContacts() {
         pairs_.size() < kSolverParallelFrom)
         return;
     const std::vector<Vec3>& offsets = work_.offsets;
-    for (std::size_t p = 0; p < pairs_.size() && precomputedPairs_.size() < kContactMapCapacity; ++p) {
+    for (std::size_t p = 0; p < pairs_.size() && precomputedPairs_.size() < capacity_; ++p) {
         const IslandPair& pair = pairs_[p];
         if (!boundsOverlap(shape(pair.a), offset(pair.a), shape(pair.b), offset(pair.b))) continue;
         if (!(pairWeights_[p] * strength_ > kSolverEpsilon)) continue;
@@ -557,6 +558,8 @@ void CollisionStage::run() {
     const std::size_t n = bind_.islands.size();
     cache_ = acquireContactCache(bind_, settings_, execution_);
     preparation_ = loadPreparation(*cache_, preparationKey(bind_, poses_, settings_));
+    capacity_ = contactMapCapacity(pairs_.size());
+    preparation_.geometryCapacity = capacity_;
     prepareShapes();
 
     normals_.resize(n);

@@ -209,6 +209,7 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
 
     auto cache = std::make_shared<ContactReferenceCache>();
     cache->key = key;
+    cache->referenceCapacity = contactMapCapacity(bind.collisionEdges.size());
     const std::size_t n = bind.islands.size();
     cache->restShapes.resize(n);
     cache->restNormals.resize(n);
@@ -239,7 +240,7 @@ BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair
     }
     const BindReference reference = measureBindReference(cache, pair);
     std::lock_guard<std::mutex> lock(cache.mutex);
-    if (cache.references.size() < kContactMapCapacity) cache.references.emplace(pair, reference);
+    if (cache.references.size() < cache.referenceCapacity) cache.references.emplace(pair, reference);
     return reference;
 }
 
@@ -321,7 +322,7 @@ void initialiseBudget(PreparationState& state, const std::vector<Shape>& current
 PairGeometry* getPairGeometry(const IslandPair& pair, PreparationState& state) {
     const auto found = state.geometries.find(pair);
     if (found != state.geometries.end()) return &found->second;
-    if (state.budgetRemaining == 0 || state.geometries.size() >= kContactMapCapacity) return nullptr;
+    if (state.budgetRemaining == 0 || state.geometries.size() >= state.geometryCapacity) return nullptr;
     PairGeometry& geometry = state.geometries[pair];
     if (!state.reusable && state.previous) {
         const auto old = state.previous->pairGeometries.find(pair);

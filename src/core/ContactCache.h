@@ -36,8 +36,15 @@
 namespace vorlan {
 
 // Every per-call list and map of pairs, and the cache's references, hold at most this many
-// entries; beyond it entries are recomputed on every use (bounded memory on huge binds).
+// entries, or as many as the bind has collision pairs when that is more; beyond it entries are
+// recomputed on every use. Memory stays bounded by the bind's own size, while a bind with more
+// pairs than the floor does not recompute references and projections on every use.
 constexpr std::size_t kContactMapCapacity = 8192;
+
+// The capacity of the per-pair maps and lists for a bind with this many collision pairs.
+inline std::size_t contactMapCapacity(std::size_t pairCount) {
+    return pairCount > kContactMapCapacity ? pairCount : kContactMapCapacity;
+}
 // Storable projection entries of the pair geometry one bind reference is computed with.
 constexpr std::size_t kReferenceBudget = 4096;
 // The projection budget of a bind: 16 entries per face axis of its current shapes, clamped to
@@ -96,12 +103,13 @@ struct ContactReferenceCache {
         std::size_t budgetRemaining = 0;  // entries still storable
     };
 
-    std::uint64_t key = 0;                           // contactCacheKey of the bind and settings
-    std::vector<Shape> restShapes;                   // one per island, rest space
-    std::vector<Vec3> restNormals;                   // per island: unit driverNormal (fallback +y)
-    std::vector<std::vector<HullEdge>> hullEdges;    // per island; empty unless built for ConvexHull
-    std::mutex mutex;                                // guards references
-    std::map<IslandPair, BindReference> references;  // at most kContactMapCapacity entries
+    std::uint64_t key = 0;                                // contactCacheKey of the bind and settings
+    std::vector<Shape> restShapes;                        // one per island, rest space
+    std::vector<Vec3> restNormals;                        // per island: unit driverNormal (fallback +y)
+    std::vector<std::vector<HullEdge>> hullEdges;         // per island; empty unless built for ConvexHull
+    std::size_t referenceCapacity = kContactMapCapacity;  // contactMapCapacity of the bind's edges
+    std::mutex mutex;                                     // guards references
+    std::map<IslandPair, BindReference> references;       // at most referenceCapacity entries
     // The latest preparation, or null. Read and replaced only with std::atomic_load/store.
     std::shared_ptr<const Preparation> preparation;
 };
@@ -123,8 +131,8 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
                                                            Execution execution = Execution::Automatic);
 
 // The rest overlap of islands a < b: cached under the mutex, otherwise measured on the rest
-// shapes (outside the mutex) and inserted while the cache holds fewer than
-// kContactMapCapacity references. A pair overlapping at rest gets the cheapest direction of
+// shapes (outside the mutex) and inserted while the cache holds fewer than referenceCapacity
+// references. A pair overlapping at rest gets the cheapest direction of
 // separation with motion kept in the surface planes and, when not parallel to it, the cheapest
 // with free motion; any other pair one record along the centroid direction with overlap 0.
 BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair);
@@ -148,6 +156,7 @@ struct PreparationState {
     bool reusable = false;  // previous has this solve's key: shapes and geometries carry over
     std::shared_ptr<const std::vector<Shape>> currentShapes;  // set when reusable
     PairGeometryMap geometries;
+    std::size_t geometryCapacity = kContactMapCapacity;  // most entries geometries may hold
     std::size_t budgetCap = 0;
     std::size_t budgetRemaining = 0;
 };
@@ -163,7 +172,7 @@ void initialiseBudget(PreparationState& state, const std::vector<Shape>& current
 
 // The stored pair geometry to use for a pair, created (with a warm start from the previous
 // preparation when that one is not reusable) when the budget is not spent and the map holds
-// fewer than kContactMapCapacity entries. Null when none may be created: the caller then uses
+// fewer than geometryCapacity entries. Null when none may be created: the caller then uses
 // a scratch geometry (scratchPairGeometry), which stores and caches nothing.
 PairGeometry* getPairGeometry(const IslandPair& pair, PreparationState& state);
 
