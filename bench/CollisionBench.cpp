@@ -1,6 +1,8 @@
 // The collision solve on a synthetic creature: 10k plates (24-vertex, 12-sided prisms) on a
-// bent tube, bound as the bind command would (about 3.5 collision edges per island), ConvexHull
-// shapes, 16 iterations. Three situations, each on 1 and 2 threads:
+// tube bound at a bend of 1.2 rad, as the bind command would bind it (about 3.5 collision edges
+// per island), evaluated with the tube bent to 1.25 and 1.255 rad; ConvexHull shapes, 16
+// iterations. The counters give the pairs pushed and left unresolved in the first frame. Three
+// situations, each on 1 and 2 threads:
 //   * first: a fresh bind (no cache): rest shapes, bind references, current shapes, everything;
 //   * repeat: the same inputs again (the preparation is reused whole);
 //   * nextFrame: the body moved a little since the last solve (warm-started separating axes);
@@ -31,6 +33,7 @@ struct Creature {
     std::vector<Point> bodies[2];  // the body now and a little later
     std::vector<IslandPose> poses[2];
     SolveSettings settings;
+    SolveDiagnostics diagnostics;  // of the first frame, for the counters
 };
 
 const Creature& creature() {
@@ -55,6 +58,8 @@ const Creature& creature() {
         made->settings.collisionScale = 1.0;
         made->settings.collisionMode = 2;
         made->settings.collisionIterations = 16;
+        BindData copy = made->bind;
+        solveIslands(copy, made->poses[0], made->settings, {}, {}, {}, &made->diagnostics);
         return made;
     }();
     return *c;
@@ -63,6 +68,8 @@ const Creature& creature() {
 void describe(benchmark::State& state, const Creature& c) {
     state.counters["islands"] = static_cast<double>(c.bind.islands.size());
     state.counters["collisionEdges"] = static_cast<double>(c.bind.collisionEdges.size());
+    state.counters["pushedPairs"] = static_cast<double>(c.diagnostics.contactPairs.size());
+    state.counters["unresolved"] = static_cast<double>(c.diagnostics.unresolvedContacts.size());
 }
 
 std::vector<Vec3> solve(BindData& bind, const Creature& c, int frame) {
