@@ -210,9 +210,9 @@ MStatus initObjectSet() {
     return MPxNode::addAttribute(A::dagSetMembers);
 }
 
-void add(Host&, TypeSpec spec) {
+void add(Host&, TypeSpec typeSpec) {
     std::string error;
-    registerNodeType(spec, &error);
+    registerNodeType(typeSpec, &error);
 }
 
 }  // namespace

@@ -6,33 +6,33 @@
 
 namespace vorlanhost {
 
-MStatus registerNodeType(const TypeSpec& spec, std::string* error) {
+MStatus registerNodeType(const TypeSpec& typeSpec, std::string* error) {
     Host& host = Host::get();
-    if (spec.name.empty()) {
+    if (typeSpec.name.empty()) {
         if (error) *error = "a node type needs a name";
         return MStatus::kInvalidParameter;
     }
-    if (host.findType(spec.name)) {
-        if (error) *error = "node type name '" + spec.name + "' is already registered";
+    if (host.findType(typeSpec.name)) {
+        if (error) *error = "node type name '" + typeSpec.name + "' is already registered";
         return MStatus::kFailure;
     }
-    if (spec.creator && host.findType(spec.id)) {
-        if (error) *error = "node type id " + std::to_string(spec.id) + " is already registered";
+    if (typeSpec.creator && host.findType(typeSpec.id)) {
+        if (error) *error = "node type id " + std::to_string(typeSpec.id) + " is already registered";
         return MStatus::kFailure;
     }
     auto type = std::make_shared<NodeType>();
-    type->name = spec.name;
-    type->id = spec.id;
-    type->kind = spec.kind;
-    type->apiType = spec.apiType;
-    type->classification = spec.classification;
-    type->pluginName = spec.pluginName;
-    type->creator = spec.creator;
-    type->abstract = spec.creator == nullptr;
-    if (!spec.parent.empty()) {
-        type->parent = host.findType(spec.parent);
+    type->name = typeSpec.name;
+    type->id = typeSpec.id;
+    type->kind = typeSpec.kind;
+    type->apiType = typeSpec.apiType;
+    type->classification = typeSpec.classification;
+    type->pluginName = typeSpec.pluginName;
+    type->creator = typeSpec.creator;
+    type->abstract = typeSpec.creator == nullptr;
+    if (!typeSpec.parent.empty()) {
+        type->parent = host.findType(typeSpec.parent);
         if (!type->parent) {
-            if (error) *error = "base type '" + spec.parent + "' is unknown";
+            if (error) *error = "base type '" + typeSpec.parent + "' is unknown";
             return MStatus::kFailure;
         }
         type->attributes = type->parent->attributes;
@@ -40,15 +40,15 @@ MStatus registerNodeType(const TypeSpec& spec, std::string* error) {
         type->dag = type->parent->dag;
         type->shape = type->parent->shape;
     }
-    type->dag = type->dag || spec.dag;
-    type->shape = type->shape || spec.shape;
+    type->dag = type->dag || typeSpec.dag;
+    type->shape = type->shape || typeSpec.shape;
 
     NodeType* previous = host.initializing;
     host.initializing = type.get();
-    const MStatus st = spec.initialize ? spec.initialize() : MStatus(MStatus::kSuccess);
+    const MStatus st = typeSpec.initialize ? typeSpec.initialize() : MStatus(MStatus::kSuccess);
     host.initializing = previous;
     if (!st) {
-        if (error) *error = "initialize function of '" + spec.name + "' failed";
+        if (error) *error = "initialize function of '" + typeSpec.name + "' failed";
         return st;
     }
     host.types.push_back(type);

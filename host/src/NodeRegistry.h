@@ -24,7 +24,7 @@ struct TypeSpec {
 
 // Registers a type: a taken name or id fails with kFailure; an initialize failure drops the
 // type and returns its status. *error says what went wrong.
-MStatus registerNodeType(const TypeSpec& spec, std::string* error);
+MStatus registerNodeType(const TypeSpec& typeSpec, std::string* error);
 // Fails with kNotFound for an unknown id, kFailure while nodes of the type are in the scene.
 MStatus deregisterNodeType(unsigned int id, const std::string& pluginName, std::string* error);
 

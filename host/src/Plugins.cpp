@@ -188,38 +188,38 @@ MStatus MFnPlugin::registerNode(const MString& typeName, const MTypeId& typeId, 
                                 MInitializeFunction init, MPxNode::Type type, const MString* classification) {
     auto* p = vorlanhost::as<PluginRecord>(object_);
     if (!p || !creator) return MStatus::kInvalidParameter;
-    vorlanhost::TypeSpec spec;
-    spec.name = typeName.str();
-    spec.id = typeId.id();
-    spec.kind = type;
-    spec.creator = creator;
-    spec.initialize = init;
-    spec.pluginName = p->name;
-    spec.classification = classification ? classification->str() : "";
+    vorlanhost::TypeSpec typeSpec;
+    typeSpec.name = typeName.str();
+    typeSpec.id = typeId.id();
+    typeSpec.kind = type;
+    typeSpec.creator = creator;
+    typeSpec.initialize = init;
+    typeSpec.pluginName = p->name;
+    typeSpec.classification = classification ? classification->str() : "";
     switch (type) {
         case MPxNode::kDependNode:
-            spec.parent = "node";
-            spec.apiType = MFn::kPluginDependNode;
+            typeSpec.parent = "node";
+            typeSpec.apiType = MFn::kPluginDependNode;
             break;
         case MPxNode::kDeformerNode:
-            spec.parent = "weightGeometryFilter";
-            spec.apiType = MFn::kPluginDeformerNode;
+            typeSpec.parent = "weightGeometryFilter";
+            typeSpec.apiType = MFn::kPluginDeformerNode;
             break;
         case MPxNode::kGeometryFilter:
-            spec.parent = "geometryFilter";
-            spec.apiType = MFn::kGeometryFilt;
+            typeSpec.parent = "geometryFilter";
+            typeSpec.apiType = MFn::kGeometryFilt;
             break;
         case MPxNode::kLocatorNode:
-            spec.parent = "locator";
-            spec.apiType = MFn::kPluginLocatorNode;
-            spec.dag = spec.shape = true;
+            typeSpec.parent = "locator";
+            typeSpec.apiType = MFn::kPluginLocatorNode;
+            typeSpec.dag = typeSpec.shape = true;
             break;
         default:
             // Transforms, shapes and the other kinds need base classes this host does not have.
             return MStatus::kNotImplemented;
     }
     std::string error;
-    return vorlanhost::registerNodeType(spec, &error);
+    return vorlanhost::registerNodeType(typeSpec, &error);
 }
 
 MStatus MFnPlugin::deregisterNode(const MTypeId& typeId) {

@@ -56,17 +56,17 @@ bool parseVertexComponent(const std::string& s, MDagPath& path, MObject& compone
     path = pathFor(n, s.substr(0, dot));
     if (!path.hasFn(MFn::kMesh) && !path.extendToShape()) return true;
     const int count = MFnMesh(path).numVertices();
-    const std::string spec = s.substr(dot + 5, s.size() - dot - 6);
+    const std::string range = s.substr(dot + 5, s.size() - dot - 6);
     MFnSingleIndexedComponent fn;
     component = fn.create(MFn::kMeshVertComponent);
-    if (spec == "*") {
+    if (range == "*") {
         fn.setCompleteData(count);
         st = MStatus::kSuccess;
         return true;
     }
-    const size_t colon = spec.find(':');
-    const MString first(spec.substr(0, colon).c_str());
-    const MString last(colon == std::string::npos ? spec.c_str() : spec.substr(colon + 1).c_str());
+    const size_t colon = range.find(':');
+    const MString first(range.substr(0, colon).c_str());
+    const MString last(colon == std::string::npos ? range.c_str() : range.substr(colon + 1).c_str());
     if (!first.isInt() || !last.isInt()) return true;
     const int a = first.asInt(), b = last.asInt();
     if (a < 0 || b < a || b >= count) return true;

@@ -6,14 +6,14 @@ SolverScene solverScene(const std::vector<IslandSpec>& islands,
                         const std::vector<std::pair<int, int>>& spacingEdges,
                         const std::vector<std::pair<int, int>>& collisionEdges) {
     SolverScene scene;
-    for (const IslandSpec& spec : islands) {
+    for (const IslandSpec& wanted : islands) {
         BindIsland island;
-        island.center = spec.rest;
+        island.center = wanted.rest;
         scene.bind.islands.push_back(island);
         IslandPose pose;
-        pose.valid = spec.valid;
-        pose.matrix = Matrix4::translation(spec.move);
-        pose.normal = spec.normal;
+        pose.valid = wanted.valid;
+        pose.matrix = Matrix4::translation(wanted.move);
+        pose.normal = wanted.normal;
         scene.poses.push_back(pose);
     }
     auto edges = [&](const std::vector<std::pair<int, int>>& in) {
