@@ -116,9 +116,15 @@ private:
     void completionSweeps(std::vector<char>& penetrating, std::size_t working);
     void iterate();
     void pass();
+    void collectActivePairs();
     void precomputeContacts();
+    bool geometryComplete(std::size_t p);
 
     const Shape& shape(std::int32_t island) const { return (*shapes_)[static_cast<std::size_t>(island)]; }
+    bool pairBoundsOverlap(const IslandPair& p, const std::vector<Vec3>& offsets) const {
+        const auto a = static_cast<std::size_t>(p.a), b = static_cast<std::size_t>(p.b);
+        return boundsOverlap(bounds_[a], offsets[a], bounds_[b], offsets[b]);
+    }
     const Vec3& offset(std::int32_t island) const { return work_.offsets[static_cast<std::size_t>(island)]; }
     double pairEpsilon(const IslandPair& p) const { return std::max(shape(p.a).epsilon, shape(p.b).epsilon); }
 
@@ -158,17 +164,22 @@ private:
     PreparationState preparation_;
     std::shared_ptr<const std::vector<Shape>> shapesHolder_;
     const std::vector<Shape>* shapes_ = nullptr;
+    std::vector<ShapeBounds> bounds_;          // per island, packed from the shapes for the pair scans
     std::vector<SlideAxes> slideAxes_;         // per island, only with a slide bias
     std::vector<Vec3> anchors_;                // per island, only with a slide bias
     std::vector<std::int32_t> referenceSlot_;  // per pair: index into references_, or -1
     std::vector<ContactReference> references_;
     std::vector<PairGeometry*> geometries_;  // per pair: its entry in the working map, or null
+    std::vector<char> complete_;             // per pair: its geometry is known to be complete (never undone)
 
-    // Per pass.
+    // Per pass. The offsets do not change during a pass's pair loop, so one scan finds the pairs
+    // it pushes (bounds overlapping, strength above zero, linearised excess above tolerance).
     std::vector<Vec3> pushSums_;
     std::vector<double> weightSums_;
-    std::vector<std::int32_t> precomputedSlot_;  // per pair: index into precomputed_, or -1
-    std::vector<std::size_t> precomputedPairs_;
+    std::vector<std::size_t> active_;          // pairs in pair order
+    std::vector<char> precomputable_;          // per active pair: the parallel precomputation may take it
+    std::vector<std::int32_t> precomputedSlot_;  // per active pair: index into precomputed_, or -1
+    std::vector<std::size_t> precomputedPairs_;  // indices into active_
     std::vector<ContactPush> precomputed_;
     bool moved_ = false;
 };
@@ -211,9 +222,12 @@ void CollisionStage::prepareShapes() {
         shapesHolder_ = std::move(built);
     }
     shapes_ = shapesHolder_.get();
+    bounds_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) bounds_[i] = shapeBounds((*shapes_)[i]);
 
     // The working map may already hold geometries (a reused preparation); both lists are sorted.
     geometries_.assign(pairs_.size(), nullptr);
+    complete_.assign(pairs_.size(), 0);
     auto it = preparation_.geometries.begin();
     for (std::size_t p = 0; p < pairs_.size() && it != preparation_.geometries.end(); ++p) {
         while (it != preparation_.geometries.end() && it->first < pairs_[p]) ++it;
@@ -426,42 +440,61 @@ void CollisionStage::completionSweeps(std::vector<char>& penetrating, std::size_
     }
 }
 
+bool CollisionStage::geometryComplete(std::size_t p) {
+    if (complete_[p]) return true;
+    const PairGeometry* g = geometries_[p];
+    if (!g || !isPairComplete(shape(pairs_[p].a), shape(pairs_[p].b), *g)) return false;
+    complete_[p] = 1;
+    return true;
+}
+
+void CollisionStage::collectActivePairs() {
+    active_.clear();
+    precomputable_.clear();
+    const std::vector<Vec3>& offsets = work_.offsets;
+    const bool hullMode = settings_.collisionMode == static_cast<std::int16_t>(CollisionMode::ConvexHull);
+    ContactReference spare;
+    for (std::size_t p = 0; p < pairs_.size(); ++p) {
+        const IslandPair& pair = pairs_[p];
+        if (!pairBoundsOverlap(pair, offsets)) continue;
+        if (!(pairWeights_[p] * strength_ > kSolverEpsilon)) continue;
+        // Only references made before this pass may be precomputed: the pass itself would make
+        // the others, in pair order.
+        const bool storedBefore = storedReference(p) != nullptr;
+        const ContactReference& ref = reference(p, spare);
+        // A reference without planes gives no push.
+        if (ref.planeCount == 0) continue;
+        const double excess = linearPenetration(ref, offset(pair.a), offset(pair.b));
+        const double tolerance = std::max(pairEpsilon(pair), ref.tolerance);
+        if (excess <= tolerance) continue;
+        active_.push_back(p);
+        precomputable_.push_back(hullMode && storedBefore && excess > tolerance &&
+                                 (preparation_.budgetRemaining == 0 || geometryComplete(p)));
+    }
+}
+
 void CollisionStage::precomputeContacts() {
     precomputedPairs_.clear();
     precomputed_.clear();
-    std::fill(precomputedSlot_.begin(), precomputedSlot_.end(), -1);
-    if (settings_.collisionMode != static_cast<std::int16_t>(CollisionMode::ConvexHull) ||
-        pairs_.size() < kSolverParallelFrom)
-        return;
-    const std::vector<Vec3>& offsets = work_.offsets;
-    for (std::size_t p = 0; p < pairs_.size() && precomputedPairs_.size() < capacity_; ++p) {
-        const IslandPair& pair = pairs_[p];
-        if (!boundsOverlap(shape(pair.a), offset(pair.a), shape(pair.b), offset(pair.b))) continue;
-        if (!(pairWeights_[p] * strength_ > kSolverEpsilon)) continue;
-        const ContactReference* ref = storedReference(p);
-        if (!ref || ref->planeCount == 0) continue;
-        if (!(linearPenetration(*ref, offset(pair.a), offset(pair.b)) >
-              std::max(pairEpsilon(pair), ref->tolerance)))
-            continue;
-        const PairGeometry* g = geometries_[p];
-        if (preparation_.budgetRemaining != 0 && !(g && isPairComplete(shape(pair.a), shape(pair.b), *g)))
-            continue;
-        precomputedPairs_.push_back(p);
-    }
+    precomputedSlot_.assign(active_.size(), -1);
+    if (pairs_.size() < kSolverParallelFrom) return;
+    for (std::size_t j = 0; j < active_.size() && precomputedPairs_.size() < capacity_; ++j)
+        if (precomputable_[j]) precomputedPairs_.push_back(j);
     if (precomputedPairs_.size() < kSolverParallelFrom) {
         precomputedPairs_.clear();
         return;
     }
+    const std::vector<Vec3>& offsets = work_.offsets;
     precomputed_.resize(precomputedPairs_.size());
-    forEachIndex(precomputedPairs_.size(), kSolverParallelFrom, execution_, [&](std::size_t j) {
-        const std::size_t p = precomputedPairs_[j];
+    forEachIndex(precomputedPairs_.size(), kSolverParallelFrom, execution_, [&](std::size_t k) {
+        const std::size_t p = active_[precomputedPairs_[k]];
         PairGeometry scratch = scratchPairGeometry();
         std::size_t noBudget = 0;
-        precomputed_[j] = computeContact(p, *storedReference(p), geometries_[p] ? *geometries_[p] : scratch,
+        precomputed_[k] = computeContact(p, *storedReference(p), geometries_[p] ? *geometries_[p] : scratch,
                                          noBudget, offsets);
     });
-    for (std::size_t j = 0; j < precomputedPairs_.size(); ++j)
-        precomputedSlot_[precomputedPairs_[j]] = static_cast<std::int32_t>(j);
+    for (std::size_t k = 0; k < precomputedPairs_.size(); ++k)
+        precomputedSlot_[precomputedPairs_[k]] = static_cast<std::int32_t>(k);
 }
 
 void CollisionStage::pass() {
@@ -469,27 +502,24 @@ void CollisionStage::pass() {
     std::vector<Vec3>& offsets = work_.offsets;
     std::fill(pushSums_.begin(), pushSums_.end(), Vec3{});
     std::fill(weightSums_.begin(), weightSums_.end(), 0.0);
+    collectActivePairs();
     precomputeContacts();
 
     ContactReference spare;
-    for (std::size_t p = 0; p < pairs_.size(); ++p) {
+    for (std::size_t j = 0; j < active_.size(); ++j) {
+        const std::size_t p = active_[j];
         const IslandPair& pair = pairs_[p];
         const Shape& a = shape(pair.a);
         const Shape& b = shape(pair.b);
-        if (!boundsOverlap(a, offset(pair.a), b, offset(pair.b))) continue;
         const double weight = pairWeights_[p];
         const double s = weight * strength_;
-        if (!(s > kSolverEpsilon)) continue;
-        const ContactReference& ref = reference(p, spare);
         const double epsilon = std::max(a.epsilon, b.epsilon);
-        if (ref.planeCount > 0 &&
-            linearPenetration(ref, offset(pair.a), offset(pair.b)) <= std::max(epsilon, ref.tolerance))
-            continue;
 
         ContactPush push;
-        if (precomputedSlot_[p] >= 0) {
-            push = precomputed_[static_cast<std::size_t>(precomputedSlot_[p])];
-        } else if (ref.planeCount > 0) {
+        if (precomputedSlot_[j] >= 0) {
+            push = precomputed_[static_cast<std::size_t>(precomputedSlot_[j])];
+        } else {
+            const ContactReference& ref = reference(p, spare);
             PairGeometry scratch = scratchPairGeometry();
             PairGeometry* g = geometry(p);
             push = computeContact(p, ref, g ? *g : scratch, preparation_.budgetRemaining, offsets);
@@ -530,7 +560,6 @@ void CollisionStage::iterate() {
     std::vector<Vec3>& offsets = work_.offsets;
     pushSums_.assign(n, Vec3{});
     weightSums_.assign(n, 0.0);
-    precomputedSlot_.assign(pairs_.size(), -1);
 
     for (int i = 0; i < k; ++i) {
         moved_ = false;
@@ -571,6 +600,7 @@ void CollisionStage::run() {
         anchors_ = work_.offsets;
     }
     referenceSlot_.assign(pairs_.size(), -1);
+    references_.reserve(std::min(pairs_.size(), capacity_));
     if (pairs_.size() >= kSolverParallelFrom) bulkPreparation();
 
     if (work_.attachment < 1.0) iterate();

@@ -274,7 +274,7 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
             shape.exactHull = false;
             continue;
         }
-        const bool twoTriangles = edge.triangles.size() == 2 && edge.triangles[0] >= 0 &&
+        const bool twoTriangles = edge.triangleCount == 2 && edge.triangles[0] >= 0 &&
                                   edge.triangles[1] >= 0 &&
                                   static_cast<std::size_t>(edge.triangles[0]) < outward.size() &&
                                   static_cast<std::size_t>(edge.triangles[1]) < outward.size();
@@ -406,26 +406,31 @@ Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, c
 }
 
 std::vector<HullEdge> buildHullEdges(const BindIsland& island) {
-    std::vector<HullEdge> edges;
+    // Every triangle side keyed by its undirected edge; a stable sort keeps triangle order among
+    // equal keys, so each edge's triangles come out ascending.
+    struct Side {
+        std::int32_t a, b, triangle;
+    };
+    std::vector<Side> sides;
     const auto& triangles = island.collisionTriangles;
-    edges.reserve(3 * triangles.size());
+    sides.reserve(3 * triangles.size());
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         for (int k = 0; k < 3; ++k) {
             const std::int32_t i = triangles[t][k], j = triangles[t][(k + 1) % 3];
-            edges.push_back({std::min(i, j), std::max(i, j), {static_cast<std::int32_t>(t)}});
+            sides.push_back({std::min(i, j), std::max(i, j), static_cast<std::int32_t>(t)});
         }
     }
-    // Stable: equal keys keep triangle order, so each merged list is ascending.
-    std::stable_sort(edges.begin(), edges.end(),
-                     [](const HullEdge& x, const HullEdge& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
-    std::vector<HullEdge> merged;
-    for (HullEdge& e : edges) {
-        if (!merged.empty() && merged.back().a == e.a && merged.back().b == e.b)
-            merged.back().triangles.push_back(e.triangles[0]);
-        else
-            merged.push_back(std::move(e));
+    std::stable_sort(sides.begin(), sides.end(),
+                     [](const Side& x, const Side& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    std::vector<HullEdge> edges;
+    for (const Side& side : sides) {
+        if (edges.empty() || edges.back().a != side.a || edges.back().b != side.b)
+            edges.push_back({side.a, side.b, 0, {{-1, -1}}});
+        HullEdge& edge = edges.back();
+        if (edge.triangleCount < 2) edge.triangles[static_cast<std::size_t>(edge.triangleCount)] = side.triangle;
+        ++edge.triangleCount;
     }
-    return merged;
+    return edges;
 }
 
 std::size_t addUniqueAxis(std::vector<Vec3>& axes, const Vec3& v) {
@@ -437,16 +442,6 @@ std::size_t addUniqueAxis(std::vector<Vec3>& axes, const Vec3& v) {
         if (std::fabs(dot(axes[i], u)) > kParallelDot) return i;
     axes.push_back(u);
     return axes.size() - 1;
-}
-
-bool boundsOverlap(const Shape& a, const Vec3& offsetA, const Shape& b, const Vec3& offsetB) {
-    if (a.vertices.empty() || b.vertices.empty()) return false;
-    const double margin = std::max(a.epsilon, b.epsilon);
-    for (int k = 0; k < 3; ++k) {
-        if (!(offsetB[k] + b.boundsMax[k] + margin >= offsetA[k] + a.boundsMin[k])) return false;
-        if (!(offsetA[k] + a.boundsMax[k] + margin >= offsetB[k] + b.boundsMin[k])) return false;
-    }
-    return true;
 }
 
 std::vector<double> edgeArcArrays(const Shape& shape) {

@@ -13,6 +13,7 @@
 // normal by normalOffset.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -38,11 +39,15 @@ struct EdgeCone {
     bool valid = false;
 };
 
-// An undirected edge of a collision hull with the triangles that use it (ascending by index).
+// An undirected edge of a collision hull with the triangles that use it. Only an edge between
+// exactly two triangles has a Gauss-map arc, so the first two (ascending by index) are kept
+// inline with the count: the shape builder reads every edge of every island on every pose
+// change, and a list per edge would cost a cache miss each.
 struct HullEdge {
     std::int32_t a = 0;  // a < b
     std::int32_t b = 0;
-    std::vector<std::int32_t> triangles;
+    std::int32_t triangleCount = 0;
+    std::array<std::int32_t, 2> triangles{{-1, -1}};  // the first two, -1 where there are fewer
 };
 
 // (min, max) of the projections of a vertex set on an axis.
@@ -114,9 +119,33 @@ std::vector<HullEdge> buildHullEdges(const BindIsland& island);
 // returns kNoAxis.
 std::size_t addUniqueAxis(std::vector<Vec3>& axes, const Vec3& v);
 
+// What the bounds test reads of a shape, packed: the solver's pair scans keep one per island in a
+// dense list instead of reaching into the shapes.
+struct ShapeBounds {
+    Vec3 min, max;
+    double epsilon = 0.0;
+    bool empty = true;
+};
+
+inline ShapeBounds shapeBounds(const Shape& shape) {
+    return {shape.boundsMin, shape.boundsMax, shape.epsilon, shape.vertices.empty()};
+}
+
 // Axis-aligned bounds test of two shapes moved by their offsets, with a margin of the larger
 // shape epsilon. An empty shape overlaps nothing.
-bool boundsOverlap(const Shape& a, const Vec3& offsetA, const Shape& b, const Vec3& offsetB);
+inline bool boundsOverlap(const ShapeBounds& a, const Vec3& offsetA, const ShapeBounds& b, const Vec3& offsetB) {
+    if (a.empty || b.empty) return false;
+    const double margin = std::max(a.epsilon, b.epsilon);
+    for (int k = 0; k < 3; ++k) {
+        if (!(offsetB[k] + b.max[k] + margin >= offsetA[k] + a.min[k])) return false;
+        if (!(offsetA[k] + a.max[k] + margin >= offsetB[k] + b.min[k])) return false;
+    }
+    return true;
+}
+
+inline bool boundsOverlap(const Shape& a, const Vec3& offsetA, const Shape& b, const Vec3& offsetB) {
+    return boundsOverlap(shapeBounds(a), offsetA, shapeBounds(b), offsetB);
+}
 
 // The shape's edge axes and arc vectors in the layout of Shape::edgeArcs, computed from its edge
 // axes and cones. For x = axis × e and a cone vector u, x·u = e·(u × axis): the arc vectors turn

@@ -36,22 +36,6 @@ PairGeometry scratchPairGeometry() {
     return g;
 }
 
-bool isPairComplete(const Shape& a, const Shape& b, const PairGeometry& geometry) {
-    const std::size_t faces = a.faceAxes.size() + b.faceAxes.size();
-    return geometry.complete && !geometry.faceIncomplete && !geometry.edgeIncomplete &&
-           geometry.nextFaceAxis == faces && storedFaceEntries(geometry).size() == faces;
-}
-
-EntryList storedFaceEntries(const PairGeometry& geometry) {
-    if (!geometry.storage) return {};
-    return {geometry.storage->faceEntries.data(), geometry.storage->faceEntries.size()};
-}
-
-EntryList storedEdgeEntries(const PairGeometry& geometry) {
-    if (!geometry.storage) return {};
-    return {geometry.storage->edgeEntries.data(), geometry.storage->edgeEntries.size()};
-}
-
 void reserveFaceEntries(PairGeometry& geometry, std::size_t faceCapacity) {
     if (!geometry.storage) {
         if (faceCapacity > 0) writableStorage(geometry, faceCapacity);

@@ -59,8 +59,6 @@ struct PairGeometry {
 // makes every test compute and test every axis.
 PairGeometry scratchPairGeometry();
 
-// True when every axis of the pair is stored: a later test is a pure replay.
-bool isPairComplete(const Shape& a, const Shape& b, const PairGeometry& geometry);
 
 // A read-only view of stored entries (empty when the geometry has no storage).
 struct EntryList {
@@ -73,8 +71,21 @@ struct EntryList {
     bool empty() const { return count == 0; }
     const ProjectionEntry& operator[](std::size_t i) const { return first[i]; }
 };
-EntryList storedFaceEntries(const PairGeometry& geometry);
-EntryList storedEdgeEntries(const PairGeometry& geometry);
+inline EntryList storedFaceEntries(const PairGeometry& geometry) {
+    if (!geometry.storage) return {};
+    return {geometry.storage->faceEntries.data(), geometry.storage->faceEntries.size()};
+}
+inline EntryList storedEdgeEntries(const PairGeometry& geometry) {
+    if (!geometry.storage) return {};
+    return {geometry.storage->edgeEntries.data(), geometry.storage->edgeEntries.size()};
+}
+
+// True when every axis of the pair is stored: a later test is a pure replay.
+inline bool isPairComplete(const Shape& a, const Shape& b, const PairGeometry& geometry) {
+    const std::size_t faces = a.faceAxes.size() + b.faceAxes.size();
+    return geometry.complete && !geometry.faceIncomplete && !geometry.edgeIncomplete &&
+           geometry.nextFaceAxis == faces && storedFaceEntries(geometry).size() == faces;
+}
 
 // Writes, copy-on-write. faceCapacity is the face capacity wanted when storage has to be made or
 // cloned. reserveFaceEntries only reserves storage the geometry owns alone (or makes new storage

@@ -198,7 +198,8 @@ TEST(CollisionShape, HullEdgesAreSortedWithTheirTriangles) {
         SCOPED_TRACE(i);
         EXPECT_EQ((std::vector<std::int32_t>{edges[i].a, edges[i].b}),
                   (std::vector<std::int32_t>{expected[i][0], expected[i][1]}));
-        EXPECT_EQ(edges[i].triangles, (std::vector<std::int32_t>{expected[i][2], expected[i][3]}));
+        EXPECT_EQ(edges[i].triangleCount, 2);
+        EXPECT_EQ(edges[i].triangles, (std::array<std::int32_t, 2>{{expected[i][2], expected[i][3]}}));
     }
 }
 

@@ -71,6 +71,10 @@ struct Plates {
     double lift = 0.01;        // height of the plate's underside above the body
     bool scattered = true;     // random placement (scattered ids) or a grid in id order
     unsigned seed = 11;
+    // A regular grid of rows along the tube and columns around it, ids in row order, ignoring
+    // `scattered`: scales tiling the body side by side (with gaps when the radius is below half
+    // the spacing) instead of heaped at random.
+    bool tiled = false;
 };
 
 // Each plate is a 12-sided prism: 24 vertices, two 12-gons and 12 side quads.
@@ -80,9 +84,15 @@ inline MeshSnapshot makePlates(const Tube& tube, const Plates& plates) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const double twoPi = 6.283185307179586;
     const int columns = std::max(1, static_cast<int>(std::sqrt(plates.count / 4.0)));
+    // Tiles: as many columns around as make the cells about square on a tube of radius 1.
+    const int around = std::max(1, static_cast<int>(std::lround(std::sqrt(plates.count * twoPi / tube.length))));
+    const int rowsTiled = (plates.count + around - 1) / around;
     for (int k = 0; k < plates.count; ++k) {
         double u, v;
-        if (plates.scattered) {
+        if (plates.tiled) {
+            u = 0.02 + 0.96 * ((k / around) + 0.5) / rowsTiled;
+            v = twoPi * ((k % around) + 0.5 * ((k / around) % 2)) / around;
+        } else if (plates.scattered) {
             u = 0.02 + 0.96 * unit(rng);
             v = twoPi * unit(rng);
         } else {
