@@ -160,9 +160,23 @@ EdgeCone edgeCone(const Vec3& first, const Vec3& second, const Vec3& edgeDirecti
     return cone;
 }
 
-void appendCone(Shape& shape, std::size_t axis, const EdgeCone& cone) {
-    if (shape.edgeCones.size() < shape.edgeAxes.size()) shape.edgeCones.resize(shape.edgeAxes.size());
-    shape.edgeCones[axis].push_back(cone);
+// The cones of a hull, collected in hull-edge order with the axis each belongs to.
+struct AxisCone {
+    std::size_t axis;
+    EdgeCone cone;
+};
+
+// Groups the collected cones by axis (a stable counting sort, so each axis keeps hull-edge
+// order) into the shape's flat lists.
+void storeCones(Shape& shape, const std::vector<AxisCone>& collected) {
+    if (collected.empty()) return;
+    const std::size_t axes = shape.edgeAxes.size();
+    shape.edgeConeStart.assign(axes + 1, 0);
+    for (const AxisCone& c : collected) ++shape.edgeConeStart[c.axis + 1];
+    for (std::size_t k = 0; k < axes; ++k) shape.edgeConeStart[k + 1] += shape.edgeConeStart[k];
+    shape.edgeCones.resize(collected.size());
+    std::vector<std::uint32_t> next(shape.edgeConeStart.begin(), shape.edgeConeStart.end() - 1);
+    for (const AxisCone& c : collected) shape.edgeCones[next[c.axis]++] = c.cone;
 }
 
 void buildPrism(Shape& shape, const BindIsland& island, const SolveSettings& settings,
@@ -251,9 +265,17 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
     const auto inRange = [m](std::int64_t i) { return i >= 0 && static_cast<std::size_t>(i) < m; };
     // Outward normal per triangle, zero where the triangle or its side of the centroid is not
     // well defined (its plane passes within planeTolerance of the centroid).
-    std::vector<Vec3> outward(island.collisionTriangles.size());
-    std::vector<bool> wellDefined(island.collisionTriangles.size(), false);
-    for (std::size_t t = 0; t < island.collisionTriangles.size(); ++t) {
+    struct Face {
+        Vec3 outward;
+        bool wellDefined = false;
+    };
+    const std::size_t triangleCount = island.collisionTriangles.size();
+    std::vector<Face> faces(triangleCount);
+    // Most hulls have few distinct directions; reserving spares the first reallocations.
+    constexpr std::size_t kAxesReserved = 16;
+    shape.faceAxes.reserve(std::min(triangleCount, kAxesReserved));
+    shape.edgeAxes.reserve(std::min(hullEdges->size() + 1, kAxesReserved));
+    for (std::size_t t = 0; t < triangleCount; ++t) {
         const auto& tri = island.collisionTriangles[t];
         if (!inRange(tri[0]) || !inRange(tri[1]) || !inRange(tri[2])) {
             shape.exactHull = false;
@@ -264,11 +286,13 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
             normalizedOrZero(cross(normalizedOrZero(v[tri[1]] - p0), normalizedOrZero(v[tri[2]] - p0)));
         addUniqueAxis(shape.faceAxes, n);
         const double s = dot(n, p0 - g0);
-        wellDefined[t] = std::fabs(s) > planeTolerance && n.lengthSquared() > 0.0;
-        if (!wellDefined[t]) shape.exactHull = false;
-        outward[t] = s >= 0.0 ? n : -n;
+        faces[t].wellDefined = std::fabs(s) > planeTolerance && n.lengthSquared() > 0.0;
+        if (!faces[t].wellDefined) shape.exactHull = false;
+        faces[t].outward = s >= 0.0 ? n : -n;
     }
 
+    std::vector<AxisCone> cones;
+    cones.reserve(hullEdges->size() + 1);
     for (const HullEdge& edge : *hullEdges) {
         if (!inRange(edge.a) || !inRange(edge.b)) {
             shape.exactHull = false;
@@ -276,29 +300,31 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
         }
         const bool twoTriangles = edge.triangleCount == 2 && edge.triangles[0] >= 0 &&
                                   edge.triangles[1] >= 0 &&
-                                  static_cast<std::size_t>(edge.triangles[0]) < outward.size() &&
-                                  static_cast<std::size_t>(edge.triangles[1]) < outward.size();
-        const Vec3 nf = twoTriangles ? outward[edge.triangles[0]] : Vec3{};
-        const Vec3 ns = twoTriangles ? outward[edge.triangles[1]] : Vec3{};
+                                  static_cast<std::size_t>(edge.triangles[0]) < triangleCount &&
+                                  static_cast<std::size_t>(edge.triangles[1]) < triangleCount;
+        const Face* first = twoTriangles ? &faces[static_cast<std::size_t>(edge.triangles[0])] : nullptr;
+        const Face* second = twoTriangles ? &faces[static_cast<std::size_t>(edge.triangles[1])] : nullptr;
+        const Vec3 nf = twoTriangles ? first->outward : Vec3{};
+        const Vec3 ns = twoTriangles ? second->outward : Vec3{};
         // An edge inside a flat face adds no axis. Only two well-defined faces facing the same
         // way make an edge flat: faces facing opposite ways meet at the rim of a (nearly) flat
         // hull, whose edges are exactly the ones that separate such plates side by side, and
         // a degenerate face's side is unknown. Keeping an edge is always safe; it only costs
         // axes.
-        if (twoTriangles && wellDefined[edge.triangles[0]] && wellDefined[edge.triangles[1]] &&
-            dot(nf, ns) > kParallelDot)
-            continue;
+        if (twoTriangles && first->wellDefined && second->wellDefined && dot(nf, ns) > kParallelDot) continue;
         const Vec3 direction = v[edge.b] - v[edge.a];
         const std::size_t k = addUniqueAxis(shape.edgeAxes, direction);
         if (k != kNoAxis) {
-            appendCone(
-                shape, k,
-                twoTriangles ? edgeCone(nf, ns, normalizedOrZero(direction), shape.edgeAxes[k]) : EdgeCone{});
+            cones.push_back(
+                {k, twoTriangles ? edgeCone(nf, ns, normalizedOrZero(direction), shape.edgeAxes[k]) : EdgeCone{}});
         }
         if (wantEdges) shape.edges.push_back({edge.a, edge.b});
     }
 
-    if (!(depth < thickness)) return;
+    if (!(depth < thickness)) {
+        storeCones(shape, cones);
+        return;
+    }
     const Vec3 e3 = placement.scaled(frame.normal * (thickness - depth)) * placement.matrix;
     const Vec3 unit = normalizedOrZero(e3);
     const Vec3 half = e3 * 0.5;
@@ -311,7 +337,8 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
     for (std::size_t i = 0; i < hullEdgeAxes; ++i)
         addUniqueAxis(shape.faceAxes, cross(shape.edgeAxes[i], unit));
     const std::size_t k = addUniqueAxis(shape.edgeAxes, unit);
-    if (k != kNoAxis) appendCone(shape, k, EdgeCone{});
+    if (k != kNoAxis) cones.push_back({k, EdgeCone{}});
+    storeCones(shape, cones);
     if (wantEdges) {
         const auto mm = static_cast<std::int32_t>(m);
         const std::size_t hullEdgeCount = shape.edges.size();
@@ -450,9 +477,10 @@ std::vector<double> edgeArcArrays(const Shape& shape) {
     for (std::size_t k = 0; k < n; ++k) {
         const Vec3& e = shape.edgeAxes[k];
         Vec3 w1, w2;
-        if (k < shape.edgeCones.size() && shape.edgeCones[k].size() == 1 && shape.edgeCones[k][0].valid) {
-            w1 = cross(shape.edgeCones[k][0].u1, e);
-            w2 = cross(shape.edgeCones[k][0].u2, e);
+        const ConeRange cones = conesOf(shape, k);
+        if (cones.size() == 1 && cones[0].valid) {
+            w1 = cross(cones[0].u1, e);
+            w2 = cross(cones[0].u2, e);
         }
         const double values[9] = {e.x, e.y, e.z, w1.x, w1.y, w1.z, w2.x, w2.y, w2.z};
         for (int block = 0; block < 9; ++block) arrays[block * n + k] = values[block];

@@ -67,9 +67,12 @@ struct Shape {
     std::vector<Interval> faceIntervals;
     std::vector<Vec3> faceAxes;  // unit, no two parallel
     std::vector<Vec3> edgeAxes;  // unit, no two parallel
-    // Per edge axis: the normal arcs of the hull edges along it (hull shapes only; may be shorter
-    // than edgeAxes, a missing entry meaning "no cones").
-    std::vector<std::vector<EdgeCone>> edgeCones;
+    // The normal arcs of the hull edges (hull shapes only), grouped by edge axis: the cones of
+    // axis k are edgeCones[edgeConeStart[k] .. edgeConeStart[k + 1]), in hull-edge order (see
+    // conesOf). edgeConeStart is empty for a shape without cones. Two flat lists instead of a
+    // list per axis: shapes are rebuilt for every pose, and each list would be an allocation.
+    std::vector<EdgeCone> edgeCones;
+    std::vector<std::uint32_t> edgeConeStart;
     // The edge axes and their Gauss-map arcs as coordinate arrays, for the vectorised edge-pair
     // prefilter of the pair test (SeparatingAxes.h): nine blocks of edgeAxes.size() doubles, the
     // axes' x, y, z, then u1 × axis, then u2 × axis. The arc vectors are zero for an axis without
@@ -89,6 +92,24 @@ struct Shape {
     // degenerate; only then do the edge cones prune edge pairs.
     bool exactHull = false;
 };
+
+// The cones of one edge axis of a shape (empty for an axis without cones).
+struct ConeRange {
+    const EdgeCone* first = nullptr;
+    std::size_t count = 0;
+
+    const EdgeCone* begin() const { return first; }
+    const EdgeCone* end() const { return first + count; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const EdgeCone& operator[](std::size_t i) const { return first[i]; }
+};
+
+inline ConeRange conesOf(const Shape& shape, std::size_t axis) {
+    if (axis + 1 >= shape.edgeConeStart.size()) return {};
+    const std::uint32_t from = shape.edgeConeStart[axis], to = shape.edgeConeStart[axis + 1];
+    return {shape.edgeCones.data() + from, to - from};
+}
 
 // The collision shape of one island.
 //

@@ -41,9 +41,11 @@ constexpr double kArcSlack = 1e-10;
 constexpr double kParallelEdgesCross2 = 1e-24;
 
 inline int edgeArcTest(const Shape& shape, std::size_t axis, const Vec3& x) {
-    if (!shape.exactHull || axis >= shape.edgeCones.size() || shape.edgeCones[axis].empty()) return kArcAny;
+    if (!shape.exactHull) return kArcAny;
+    const ConeRange cones = conesOf(shape, axis);
+    if (cones.empty()) return kArcAny;
     int bits = 0;
-    for (const EdgeCone& cone : shape.edgeCones[axis]) {
+    for (const EdgeCone& cone : cones) {
         if (!cone.valid) return kArcAny;
         const double p = dot(x, cone.u1), q = dot(x, cone.u2);
         if (p >= -kArcSlack && q >= -kArcSlack) bits |= kArcPositive;

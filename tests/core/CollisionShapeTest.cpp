@@ -151,7 +151,9 @@ TEST(CollisionShape, CubeExtrasAndExactness) {
     EXPECT_DOUBLE_EQ(cube.epsilon, std::sqrt(3.0) * 1e-12);
     EXPECT_EQ(cube.boundsMin, (Vec3{-0.5, -0.5, -0.5}));
     EXPECT_EQ(cube.boundsMax, (Vec3{0.5, 0.5, 0.5}));
-    for (const auto& cones : cube.edgeCones) {
+    ASSERT_EQ(cube.edgeConeStart.size(), cube.edgeAxes.size() + 1);
+    for (std::size_t k = 0; k < cube.edgeAxes.size(); ++k) {
+        const ConeRange cones = conesOf(cube, k);
         ASSERT_EQ(cones.size(), 4u);  // four parallel cube edges per direction
         for (const EdgeCone& cone : cones) EXPECT_TRUE(cone.valid);
     }

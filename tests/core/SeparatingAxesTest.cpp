@@ -287,9 +287,9 @@ TEST(SeparatingAxes, EdgeEdgeSeparationIsCachedAndAnsweredFromTheCache) {
 // with no prefilter: 3 (accept) unless the shape is an exact hull whose axis has only valid
 // cones; bit 1 when x lies within 1e-10 of one of the arcs, bit 2 when -x does.
 int definedArcBits(const Shape& s, std::size_t axis, const Vec3& x) {
-    if (!s.exactHull || axis >= s.edgeCones.size() || s.edgeCones[axis].empty()) return 3;
+    if (!s.exactHull || conesOf(s, axis).empty()) return 3;
     int bits = 0;
-    for (const EdgeCone& cone : s.edgeCones[axis]) {
+    for (const EdgeCone& cone : conesOf(s, axis)) {
         if (!cone.valid) return 3;
         const double p = dot(x, cone.u1), q = dot(x, cone.u2);
         if (p >= -1e-10 && q >= -1e-10) bits |= 1;
