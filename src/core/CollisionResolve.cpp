@@ -360,10 +360,13 @@ bool CollisionStage::checkContacts(const std::vector<Vec3>& offsets,
 void CollisionStage::bulkPreparation() {
     const std::size_t working = std::min(pairs_.size(), capacity_);
     std::vector<ContactReference> computed(working);
+    std::vector<BindReference> bound(working);
+    const std::vector<char> found = findBindReferences(*cache_, pairs_.data(), working, bound.data());
     forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
         const IslandPair& pair = pairs_[p];
+        if (!found[p]) bound[p] = bindReference(*cache_, pair);
         computed[p] =
-            contactReference(*cache_, pair, *shapes_, work_.islands[static_cast<std::size_t>(pair.a)].matrix,
+            contactReference(bound[p], pair, *shapes_, work_.islands[static_cast<std::size_t>(pair.a)].matrix,
                              work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
     });
 

@@ -30,6 +30,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
 
 #include "core/ContactVisitors.h"
 #include "core/SeparatingAxes.h"
@@ -210,6 +212,7 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
     auto cache = std::make_shared<ContactReferenceCache>();
     cache->key = key;
     cache->referenceCapacity = contactMapCapacity(bind.collisionEdges.size());
+    cache->references.reserve(std::min(cache->referenceCapacity, bind.collisionEdges.size()));
     const std::size_t n = bind.islands.size();
     cache->restShapes.resize(n);
     cache->restNormals.resize(n);
@@ -234,20 +237,39 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
 
 BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair) {
     {
-        std::lock_guard<std::mutex> lock(cache.mutex);
+        // Every evaluation looks up every pair, from parallel loops: readers share the lock.
+        std::shared_lock<std::shared_mutex> lock(cache.mutex);
         const auto found = cache.references.find(pair);
         if (found != cache.references.end()) return found->second;
     }
     const BindReference reference = measureBindReference(cache, pair);
-    std::lock_guard<std::mutex> lock(cache.mutex);
+    std::unique_lock<std::shared_mutex> lock(cache.mutex);
     if (cache.references.size() < cache.referenceCapacity) cache.references.emplace(pair, reference);
     return reference;
+}
+
+std::vector<char> findBindReferences(ContactReferenceCache& cache, const IslandPair* pairs, std::size_t count,
+                                     BindReference* out) {
+    std::vector<char> found(count, 0);
+    std::shared_lock<std::shared_mutex> lock(cache.mutex);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto it = cache.references.find(pairs[i]);
+        if (it == cache.references.end()) continue;
+        out[i] = it->second;
+        found[i] = 1;
+    }
+    return found;
 }
 
 ContactReference contactReference(ContactReferenceCache& cache, const IslandPair& pair,
                                   const std::vector<Shape>& currentShapes, const Matrix4& matrixA,
                                   const Matrix4& matrixB, const Vec3& scale) {
-    const BindReference bound = bindReference(cache, pair);
+    return contactReference(bindReference(cache, pair), pair, currentShapes, matrixA, matrixB, scale);
+}
+
+ContactReference contactReference(const BindReference& bound, const IslandPair& pair,
+                                  const std::vector<Shape>& currentShapes, const Matrix4& matrixA,
+                                  const Matrix4& matrixB, const Vec3& scale) {
     const Shape& a = currentShapes[static_cast<std::size_t>(pair.a)];
     const Shape& b = currentShapes[static_cast<std::size_t>(pair.b)];
     ContactReference reference;

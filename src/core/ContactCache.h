@@ -13,8 +13,9 @@
 //     solve replaces them, and a published object is never modified;
 //   * rest shapes, rest normals and hull edges are written before the cache is published and
 //     only read afterwards;
-//   * references are read and inserted under the cache's one mutex; they are computed outside
-//     it, so two threads may compute the same reference, and the second insert is skipped.
+//   * references are read (shared) and inserted (exclusive) under the cache's one mutex; they
+//     are computed outside it, so two threads may compute the same reference, and the second
+//     insert is skipped.
 #pragma once
 
 #include <array>
@@ -22,7 +23,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "core/BindData.h"
@@ -61,6 +63,16 @@ struct IslandPair {
     bool operator<(const IslandPair& o) const { return a != o.a ? a < o.a : b < o.b; }
     bool operator==(const IslandPair& o) const { return a == o.a && b == o.b; }
     bool operator!=(const IslandPair& o) const { return !(*this == o); }
+};
+
+struct IslandPairHash {
+    std::size_t operator()(const IslandPair& p) const {
+        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.a)) << 32) |
+                                  static_cast<std::uint32_t>(p.b);
+        // A multiplicative mix (the 64-bit golden ratio): pairs of neighbouring ids spread over
+        // the buckets.
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 17);
+    }
 };
 
 // The rest overlap of a pair along one direction (rest space).
@@ -108,8 +120,8 @@ struct ContactReferenceCache {
     std::vector<Vec3> restNormals;                        // per island: unit driverNormal (fallback +y)
     std::vector<std::vector<HullEdge>> hullEdges;         // per island; empty unless built for ConvexHull
     std::size_t referenceCapacity = kContactMapCapacity;  // contactMapCapacity of the bind's edges
-    std::mutex mutex;                                     // guards references
-    std::map<IslandPair, BindReference> references;       // at most referenceCapacity entries
+    std::shared_mutex mutex;                              // guards references (shared for lookups)
+    std::unordered_map<IslandPair, BindReference, IslandPairHash> references;  // at most referenceCapacity
     // The latest preparation, or null. Read and replaced only with std::atomic_load/store.
     std::shared_ptr<const Preparation> preparation;
 };
@@ -144,6 +156,17 @@ BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair
 ContactReference contactReference(ContactReferenceCache& cache, const IslandPair& pair,
                                   const std::vector<Shape>& currentShapes, const Matrix4& matrixA,
                                   const Matrix4& matrixB, const Vec3& scale);
+
+// The same from a bind reference already at hand.
+ContactReference contactReference(const BindReference& bound, const IslandPair& pair,
+                                  const std::vector<Shape>& currentShapes, const Matrix4& matrixA,
+                                  const Matrix4& matrixB, const Vec3& scale);
+
+// Looks up the cached bind references of many pairs under one acquisition of the cache's lock
+// (a lock per pair would make parallel callers contend for it): out[i] receives the reference of
+// pairs[i] where the result's entry i is 1.
+std::vector<char> findBindReferences(ContactReferenceCache& cache, const IslandPair* pairs, std::size_t count,
+                                     BindReference* out);
 
 // max(0, largest e - n·(offsetB - offsetA) over the planes): 0 when the pair is back to or
 // below its bind-time overlap on every plane (and for a reference without planes).
