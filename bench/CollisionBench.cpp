@@ -1,8 +1,12 @@
-// The collision solve on a synthetic creature: 10k plates (24-vertex, 12-sided prisms) on a
-// tube bound at a bend of 1.2 rad, as the bind command would bind it (about 3.5 collision edges
-// per island), evaluated with the tube bent to 1.25 and 1.255 rad; ConvexHull shapes, 16
-// iterations. The counters give the pairs pushed and left unresolved in the first frame. Three
-// situations, each on 1 and 2 threads:
+// The collision solve on two synthetic creatures of 10k plates (24-vertex, 12-sided prisms) on a
+// tube bound at a bend of 1.2 rad, as the bind command would bind them, evaluated with the tube
+// bent to 1.25 and 1.255 rad; ConvexHull shapes, 16 iterations:
+//   * tiled (creature:0): plates on staggered rows like scales, neighbours overlapping a little
+//     at rest (about 3 collision edges per island);
+//   * heaped (creature:1): plates dropped at random and larger, so that many overlap deeply at
+//     rest and many pairs collide (about 3.5 edges per island).
+// The counters give the pairs pushed and left unresolved in the first frame. Three situations,
+// each on 1 and 2 threads:
 //   * first: a fresh bind (no cache): rest shapes, bind references, current shapes, everything;
 //   * repeat: the same inputs again (the preparation is reused whole);
 //   * nextFrame: the body moved a little since the last solve (warm-started separating axes);
@@ -36,33 +40,43 @@ struct Creature {
     SolveDiagnostics diagnostics;  // of the first frame, for the counters
 };
 
-const Creature& creature() {
-    static const std::unique_ptr<Creature> c = [] {
-        auto made = std::make_unique<Creature>();
-        testing::Tube tube;
-        tube.rings = 120;
-        tube.around = 96;
-        testing::Plates plates;
-        plates.count = kIslands;
-        plates.radius = 0.6 * std::sqrt(2.0 * 3.14159 * 12.0 / kIslands);
-        plates.thickness = 0.1 * plates.radius;
-        plates.lift = 0.05 * plates.radius;
-        made->bind =
-            buildBindRecord(testing::makePlates(tube, plates), testing::makeTubeBody(tube), {}, {}).bind;
-        for (int k = 0; k < 2; ++k) {
-            testing::Tube moved = tube;
-            moved.bend = 1.25 + 0.005 * k;
-            made->bodies[k] = testing::makeTubeBody(moved).points;
-            made->poses[k] = fitAllIslands(made->bind, made->bodies[k], 1.0);
-        }
-        made->settings.collisionScale = 1.0;
-        made->settings.collisionMode = 2;
-        made->settings.collisionIterations = 16;
-        BindData copy = made->bind;
-        solveIslands(copy, made->poses[0], made->settings, {}, {}, {}, &made->diagnostics);
-        return made;
-    }();
-    return *c;
+std::unique_ptr<Creature> makeCreature(bool heaped) {
+    auto made = std::make_unique<Creature>();
+    testing::Tube tube;
+    tube.rings = 120;
+    tube.around = 96;
+    testing::Plates plates;
+    plates.count = kIslands;
+    plates.tiled = !heaped;
+    // The side of the square each plate would have if they covered the tube evenly.
+    const double cell = std::sqrt(2.0 * 3.14159 * 12.0 / kIslands);
+    plates.radius = (heaped ? 0.6 : 0.42) * cell;
+    plates.thickness = 0.1 * plates.radius;
+    plates.lift = 0.05 * plates.radius;
+    made->bind =
+        buildBindRecord(testing::makePlates(tube, plates), testing::makeTubeBody(tube), {}, {}).bind;
+    for (int k = 0; k < 2; ++k) {
+        testing::Tube moved = tube;
+        moved.bend = 1.25 + 0.005 * k;
+        made->bodies[k] = testing::makeTubeBody(moved).points;
+        made->poses[k] = fitAllIslands(made->bind, made->bodies[k], 1.0);
+    }
+    made->settings.collisionScale = 1.0;
+    made->settings.collisionMode = 2;
+    made->settings.collisionIterations = 16;
+    BindData copy = made->bind;
+    solveIslands(copy, made->poses[0], made->settings, {}, {}, {}, &made->diagnostics);
+    return made;
+}
+
+const Creature& creature(const benchmark::State& state) {
+    static const std::unique_ptr<Creature> tiled = makeCreature(false);
+    static const std::unique_ptr<Creature> heaped = makeCreature(true);
+    return state.range(0) == 0 ? *tiled : *heaped;
+}
+
+std::size_t threadsOf(const benchmark::State& state) {
+    return static_cast<std::size_t>(state.range(1));
 }
 
 void describe(benchmark::State& state, const Creature& c) {
@@ -77,9 +91,8 @@ std::vector<Vec3> solve(BindData& bind, const Creature& c, int frame) {
 }
 
 void BM_FirstEvaluation(benchmark::State& state) {
-    const Creature& c = creature();
-    tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
-                                static_cast<std::size_t>(state.range(0)));
+    const Creature& c = creature(state);
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, threadsOf(state));
     for (auto _ : state) {
         state.PauseTiming();
         BindData bind = c.bind;
@@ -94,9 +107,8 @@ void BM_FirstEvaluation(benchmark::State& state) {
 }
 
 void BM_RepeatedEvaluation(benchmark::State& state) {
-    const Creature& c = creature();
-    tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
-                                static_cast<std::size_t>(state.range(0)));
+    const Creature& c = creature(state);
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, threadsOf(state));
     BindData bind = c.bind;
     solve(bind, c, 0);
     for (auto _ : state) benchmark::DoNotOptimize(solve(bind, c, 0));
@@ -104,9 +116,8 @@ void BM_RepeatedEvaluation(benchmark::State& state) {
 }
 
 void BM_NextFrame(benchmark::State& state) {
-    const Creature& c = creature();
-    tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
-                                static_cast<std::size_t>(state.range(0)));
+    const Creature& c = creature(state);
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, threadsOf(state));
     BindData bind = c.bind;
     solve(bind, c, 0);
     int frame = 0;
@@ -119,15 +130,18 @@ void BM_NextFrame(benchmark::State& state) {
 
 // The reference: the fit of every island, which every evaluation runs before the solver.
 void BM_FitAllIslands(benchmark::State& state) {
-    const Creature& c = creature();
-    tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
-                                static_cast<std::size_t>(state.range(0)));
+    const Creature& c = creature(state);
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, threadsOf(state));
     for (auto _ : state) benchmark::DoNotOptimize(fitAllIslands(c.bind, c.bodies[1], 1.0));
     describe(state, c);
 }
 
-#define VORLAN_COLLISION_BENCH(name) \
-    BENCHMARK(name)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define VORLAN_COLLISION_BENCH(name)                                                     \
+    BENCHMARK(name)                                                                      \
+        ->ArgNames({"creature", "threads"})                                              \
+        ->ArgsProduct({{0, 1}, {1, 2}})                                                  \
+        ->Unit(benchmark::kMillisecond)                                                  \
+        ->UseRealTime()
 VORLAN_COLLISION_BENCH(BM_FitAllIslands);
 VORLAN_COLLISION_BENCH(BM_FirstEvaluation);
 VORLAN_COLLISION_BENCH(BM_RepeatedEvaluation);
