@@ -20,6 +20,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/ArrayView.h"
 #include "core/BindData.h"
 #include "core/Math.h"
 #include "core/SolveSettings.h"
@@ -94,16 +95,7 @@ struct Shape {
 };
 
 // The cones of one edge axis of a shape (empty for an axis without cones).
-struct ConeRange {
-    const EdgeCone* first = nullptr;
-    std::size_t count = 0;
-
-    const EdgeCone* begin() const { return first; }
-    const EdgeCone* end() const { return first + count; }
-    std::size_t size() const { return count; }
-    bool empty() const { return count == 0; }
-    const EdgeCone& operator[](std::size_t i) const { return first[i]; }
-};
+using ConeRange = ArrayView<EdgeCone>;
 
 inline ConeRange conesOf(const Shape& shape, std::size_t axis) {
     if (axis + 1 >= shape.edgeConeStart.size()) return {};

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ArrayView.h"
 #include "core/CollisionShape.h"
 #include "core/Math.h"
 
@@ -61,16 +62,7 @@ PairGeometry scratchPairGeometry();
 
 
 // A read-only view of stored entries (empty when the geometry has no storage).
-struct EntryList {
-    const ProjectionEntry* first = nullptr;
-    std::size_t count = 0;
-
-    const ProjectionEntry* begin() const { return first; }
-    const ProjectionEntry* end() const { return first + count; }
-    std::size_t size() const { return count; }
-    bool empty() const { return count == 0; }
-    const ProjectionEntry& operator[](std::size_t i) const { return first[i]; }
-};
+using EntryList = ArrayView<ProjectionEntry>;
 inline EntryList storedFaceEntries(const PairGeometry& geometry) {
     if (!geometry.storage) return {};
     return {geometry.storage->faceEntries.data(), geometry.storage->faceEntries.size()};
