@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "core/BindData.h"
-#include "core/Math.h"
+#include "core/record/BindData.h"
+#include "core/base/Math.h"
 
 namespace vorlan::bench {
 

@@ -14,7 +14,7 @@
 #include <map>
 #include <memory>
 
-#include "core/BindText.h"
+#include "core/record/BindText.h"
 #include "core/bind/BindBuilder.h"
 #include "core/bind/BodyTriangleIndex.h"
 #include "core/bind/ConvexHull.h"

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/BindText.h"
+#include "core/record/BindText.h"
 #include "support/SyntheticBind.h"
 
 namespace {

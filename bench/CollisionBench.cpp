@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "BenchMain.h"
-#include "core/ContactCache.h"
-#include "core/IslandFit.h"
-#include "core/Solver.h"
+#include "core/solve/collision/ContactCache.h"
+#include "core/fit/IslandFit.h"
+#include "core/solve/Solver.h"
 #include "core/bind/BindBuilder.h"
 #include "support/SyntheticCreature.h"
 

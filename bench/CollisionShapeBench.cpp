@@ -23,7 +23,7 @@
 
 #include "../tests/support/ConvexFixtures.h"
 #include "BenchMain.h"
-#include "core/SeparatingAxes.h"
+#include "core/solve/collision/SeparatingAxes.h"
 
 namespace vorlan {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "BenchMain.h"
 #include "BenchScene.h"
-#include "core/Deform.h"
+#include "core/deform/DeformPipeline.h"
 
 namespace vorlan::bench {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "BenchMain.h"
 #include "BenchScene.h"
-#include "core/IslandFit.h"
-#include "core/Solver.h"
+#include "core/fit/IslandFit.h"
+#include "core/solve/Solver.h"
 
 namespace vorlan::bench {
 namespace {

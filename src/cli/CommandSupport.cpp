@@ -2,7 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/FileIo.h"
-#include "core/BindText.h"
+#include "core/record/BindText.h"
 
 namespace vorlan::cli {
 

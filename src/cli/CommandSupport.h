@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/Obj.h"
-#include "core/BindData.h"
+#include "core/record/BindData.h"
 
 namespace vorlan::cli {
 

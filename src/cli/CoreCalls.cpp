@@ -1,7 +1,7 @@
 #include "cli/CoreCalls.h"
 
-#include "core/ContactReport.h"
-#include "core/Topology.h"
+#include "core/solve/ContactReport.h"
+#include "core/record/Topology.h"
 #include "core/bind/BindBuilder.h"
 
 namespace vorlan::cli {

@@ -9,9 +9,9 @@
 
 #include "cli/Obj.h"
 #include "cli/Settings.h"
-#include "core/BindData.h"
-#include "core/Deform.h"
-#include "core/Math.h"
+#include "core/record/BindData.h"
+#include "core/deform/DeformPipeline.h"
+#include "core/base/Math.h"
 
 namespace vorlan::cli {
 

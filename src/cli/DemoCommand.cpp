@@ -11,7 +11,7 @@
 #include "cli/FileIo.h"
 #include "cli/FramePattern.h"
 #include "cli/Raster.h"
-#include "core/BindText.h"
+#include "core/record/BindText.h"
 
 namespace vorlan::cli {
 

@@ -3,7 +3,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/FileIo.h"
 #include "cli/ValueMap.h"
-#include "core/Topology.h"
+#include "core/record/Topology.h"
 
 namespace vorlan::cli {
 

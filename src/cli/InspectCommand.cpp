@@ -1,6 +1,6 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
-#include "core/BindText.h"
+#include "core/record/BindText.h"
 
 namespace vorlan::cli {
 

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Math.h"
+#include "core/base/Math.h"
 
 namespace vorlan::cli {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Math.h"
+#include "core/base/Math.h"
 
 namespace vorlan::cli {
 

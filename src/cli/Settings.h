@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Deform.h"
+#include "core/deform/DeformPipeline.h"
 #include "core/bind/BindBuilder.h"
 
 namespace vorlan::cli {

@@ -1,21 +1,36 @@
-// Umbrella header of the host-free core.
+// Umbrella header of the host-free core: its public API, stage by stage as a bind flows through
+// it. Internal headers (the detail/ folders) are deliberately left out.
 #pragma once
 
-#include "core/BindData.h"
-#include "core/BindText.h"
-#include "core/ContactReport.h"
-#include "core/IslandPose.h"
-#include "core/Math.h"
-#include "core/Parallel.h"
-#include "core/SolveSettings.h"
-#include "core/Topology.h"
-#include "core/CollisionShape.h"
-#include "core/PairGeometry.h"
-#include "core/SeparatingAxes.h"
-#include "core/MeshSnapshot.h"
+// base: math values, the eigen solvers, the parallel loop helper, small views
+#include "core/base/ArrayView.h"
+#include "core/base/Math.h"
+#include "core/base/Parallel.h"
+#include "core/base/SymmetricEigen.h"
+
+// record: the bind record, its text form, topology signatures
+#include "core/record/BindData.h"
+#include "core/record/BindText.h"
+#include "core/record/Topology.h"
+
+// bind: building a record from a scales mesh and a body mesh
 #include "core/bind/BindBuilder.h"
 #include "core/bind/BodyTriangleIndex.h"
-#include "core/IslandFit.h"
-#include "core/Solver.h"
-#include "core/Deform.h"
-#include "core/ContactCache.h"
+#include "core/bind/MeshSnapshot.h"
+
+// fit: one rigid pose per island
+#include "core/fit/IslandFit.h"
+#include "core/fit/IslandPose.h"
+
+// solve: spacing and collision corrections of the fitted poses, and the contact report
+#include "core/solve/ContactReport.h"
+#include "core/solve/SolveSettings.h"
+#include "core/solve/Solver.h"
+#include "core/solve/collision/CollisionShape.h"
+#include "core/solve/collision/ContactCache.h"
+#include "core/solve/collision/PairGeometry.h"
+#include "core/solve/collision/SeparatingAxes.h"
+
+// deform: the CPU pipeline and the vertex pass
+#include "core/deform/DeformPipeline.h"
+#include "core/deform/VertexPass.h"

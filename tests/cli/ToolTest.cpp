@@ -6,8 +6,8 @@
 #include "cli/CoreCalls.h"
 #include "cli/Creature.h"
 #include "cli/Obj.h"
-#include "core/BindText.h"
-#include "core/Topology.h"
+#include "core/record/BindText.h"
+#include "core/record/Topology.h"
 
 namespace vorlan::cli {
 namespace {

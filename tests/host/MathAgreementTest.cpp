@@ -9,7 +9,7 @@
 
 #include <random>
 
-#include "core/Math.h"
+#include "core/base/Math.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/BindData.h"
-#include "core/Math.h"
+#include "core/record/BindData.h"
+#include "core/base/Math.h"
 
 namespace vorlan::testing {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/MeshSnapshot.h"
+#include "core/bind/MeshSnapshot.h"
 
 namespace vorlan::testing {
 

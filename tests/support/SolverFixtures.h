@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/BindData.h"
-#include "core/IslandPose.h"
-#include "core/SolveSettings.h"
+#include "core/record/BindData.h"
+#include "core/fit/IslandPose.h"
+#include "core/solve/SolveSettings.h"
 
 namespace vorlan::testing {
 

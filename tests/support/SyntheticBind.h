@@ -6,8 +6,8 @@
 #include <cmath>
 #include <random>
 
-#include "core/BindData.h"
-#include "core/Topology.h"
+#include "core/record/BindData.h"
+#include "core/record/Topology.h"
 
 namespace vorlan::testing {
 

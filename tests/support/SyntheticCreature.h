@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "core/MeshSnapshot.h"
+#include "core/bind/MeshSnapshot.h"
 
 namespace vorlan::testing {
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <utility>
 
-#include "core/BindText.h"
-#include "core/Topology.h"
+#include "core/record/BindText.h"
+#include "core/record/Topology.h"
 #include "core/bind/BodyTriangleIndex.h"
 #include "core/bind/ConvexHull.h"
 #include "core/bind/DriverSurface.h"

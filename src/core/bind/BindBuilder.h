@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/BindData.h"
-#include "core/MeshSnapshot.h"
+#include "core/record/BindData.h"
+#include "core/bind/MeshSnapshot.h"
 #include "core/bind/DriverSampling.h"
 
 namespace vorlan {

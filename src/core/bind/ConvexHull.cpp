@@ -29,7 +29,7 @@
 #include <cmath>
 #include <utility>
 
-#include "core/BindData.h"
+#include "core/record/BindData.h"
 
 namespace vorlan {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/BindData.h"
+#include "core/record/BindData.h"
 #include "core/bind/DriverSurface.h"
 
 namespace vorlan {

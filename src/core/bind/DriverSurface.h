@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/MeshSnapshot.h"
+#include "core/bind/MeshSnapshot.h"
 
 namespace vorlan {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/BindData.h"
-#include "core/MeshSnapshot.h"
+#include "core/record/BindData.h"
+#include "core/bind/MeshSnapshot.h"
 
 namespace vorlan {
 

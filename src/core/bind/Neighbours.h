@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/BindData.h"
+#include "core/record/BindData.h"
 #include "core/bind/DriverSampling.h"
 #include "core/bind/DriverSurface.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Math.h"
+#include "core/base/Math.h"
 
 namespace vorlan {
 

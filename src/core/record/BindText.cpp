@@ -1,0 +1,519 @@
+// Writing and reading the bind text.
+//
+// Bind texts of large creatures run to hundreds of megabytes, so both directions stream: the
+// writer sizes its buffer once from a bound on every token's length and fills it with
+// std::to_chars; the reader walks the text once with a cursor and converts each token in place
+// with std::from_chars. Neither depends on the process locale (a user's locale must never
+// change the text) and neither keeps a second copy of the text. to_chars with the general
+// format at precision 17 is specified to print exactly as printf's %.17g does, and from_chars
+// rounds correctly, so every double reads back bit-exact.
+#include "core/record/BindText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <type_traits>
+
+#include "core/base/HugePages.h"
+
+namespace vorlan {
+
+namespace {
+
+// Longest %.17g output: sign, 17 digits, point, "e-308".
+constexpr std::size_t kMaxDoubleChars = 24;
+constexpr std::size_t kMaxIntegerChars = 20;  // an unsigned 64-bit value
+// Directions shorter than this are rejected rather than normalised.
+constexpr double kDirectionEpsilon = 1e-10;
+// Barycentric coordinates are stored at full precision but were computed in floating point.
+constexpr double kBarycentricTolerance = 1e-5;
+// An island needs some weight to be fitted at all.
+constexpr double kMinWeightSum = 1e-10;
+
+// ---------------------------------------------------------------------------------------------
+// Writer
+
+// Formats into a small stack chunk and appends whole chunks to the text, whose capacity is
+// reserved once from a bound on every token's length. Reserving touches no memory, so the text's
+// pages are first touched by the final bytes themselves; on Linux the reserved range is also
+// offered to the kernel as huge pages, which turns a page fault per 4 KiB into one per 2 MiB.
+class TextWriter {
+public:
+    explicit TextWriter(std::size_t bound) {
+        text_.reserve(bound);
+        adviseHugePages(text_.data(), text_.capacity());
+    }
+
+    void keyword(const char* word) {
+        const std::size_t n = std::strlen(word);
+        room(n);
+        std::memcpy(cursor_, word, n);
+        cursor_ += n;
+    }
+    void space() {
+        room(1);
+        *cursor_++ = ' ';
+    }
+    void newline() {
+        room(1);
+        *cursor_++ = '\n';
+    }
+    template <class Integer>
+    void integer(Integer value) {
+        room(kMaxIntegerChars);
+        cursor_ = std::to_chars(cursor_, cursor_ + kMaxIntegerChars, value).ptr;
+    }
+    void number(double value) {
+        room(kMaxDoubleChars);
+        cursor_ = std::to_chars(cursor_, cursor_ + kMaxDoubleChars, value, std::chars_format::general, 17).ptr;
+    }
+    // Values each followed by a space, as the island line is laid out.
+    void numbersThenSpace(std::initializer_list<double> values) {
+        for (double v : values) {
+            number(v);
+            space();
+        }
+    }
+
+    std::string finish() {
+        flush();
+        return std::move(text_);
+    }
+
+private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+
+    void room(std::size_t n) {
+        if (static_cast<std::size_t>(chunk_ + kChunk - cursor_) < n) flush();
+    }
+    void flush() {
+        text_.append(chunk_, static_cast<std::size_t>(cursor_ - chunk_));
+        cursor_ = chunk_;
+    }
+    std::string text_;
+    char chunk_[kChunk];
+    char* cursor_ = chunk_;
+};
+
+std::size_t writtenSizeBound(const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
+                             const std::vector<NeighborEdge>& spacingEdges,
+                             const std::vector<NeighborEdge>& collisionEdges) {
+    constexpr std::size_t d = kMaxDoubleChars + 1, i = kMaxIntegerChars + 1;
+    std::size_t bound = 256 + 6 * i;  // header, keywords and the topology lines
+    bound += scaleIds.size() * i;
+    for (const BindIsland& island : islands) {
+        bound += 160 + 3 * i + 22 * d;  // keywords, counts and the fixed numbers
+        bound += island.hull.size() * 2 * d + island.collisionHull.size() * 3 * d;
+        bound += island.collisionTriangles.size() * 3 * i;
+        bound += island.samples.size() * (8 + 3 * i + 7 * d);
+    }
+    bound += (spacingEdges.size() + collisionEdges.size()) * (16 + 2 * i + d);
+    return bound;
+}
+
+void writeEdges(TextWriter& out, const char* countKeyword, const char* recordKeyword,
+                const std::vector<NeighborEdge>& edges) {
+    out.keyword(countKeyword);
+    out.space();
+    out.integer(static_cast<std::uint64_t>(edges.size()));
+    out.newline();
+    for (const NeighborEdge& e : edges) {
+        out.keyword(recordKeyword);
+        out.space();
+        out.integer(static_cast<std::uint64_t>(e.a));
+        out.space();
+        out.integer(static_cast<std::uint64_t>(e.b));
+        out.space();
+        out.number(e.restDistance);
+        out.newline();
+    }
+}
+
+void writeSignature(TextWriter& out, const char* keyword, const TopologySignature& s) {
+    out.keyword(keyword);
+    out.space();
+    out.integer(s.vertexCount);
+    out.space();
+    out.integer(s.polygonCount);
+    out.space();
+    out.integer(s.hash);
+    out.newline();
+}
+
+void writeIsland(TextWriter& out, std::size_t index, const BindIsland& island) {
+    out.keyword("island ");
+    out.integer(static_cast<std::uint64_t>(index));
+    out.keyword(" center ");
+    out.number(island.center.x);
+    out.space();
+    out.number(island.center.y);
+    out.space();
+    out.number(island.center.z);
+    out.keyword(" radius ");
+    out.number(island.radius);
+    out.keyword(" footprint ");
+    out.numbersThenSpace({island.footprintCenter.x, island.footprintCenter.y, island.footprintCenter.z,
+                          island.footprintAxis.x, island.footprintAxis.y, island.footprintAxis.z,
+                          island.footprintHalfLength, island.footprintRadius});
+    out.keyword("footprintNormal ");
+    out.numbersThenSpace({island.footprintNormal.x, island.footprintNormal.y, island.footprintNormal.z});
+    out.keyword("hull ");
+    out.integer(static_cast<std::uint64_t>(island.hull.size()));
+    out.space();
+    for (const Point& p : island.hull) out.numbersThenSpace({p.x, p.y});
+    out.keyword("collisionHull ");
+    out.integer(static_cast<std::uint64_t>(island.collisionHull.size()));
+    out.space();
+    for (const Point& p : island.collisionHull) out.numbersThenSpace({p.x, p.y, p.z});
+    out.keyword("collisionTriangles ");
+    out.integer(static_cast<std::uint64_t>(island.collisionTriangles.size()));
+    out.space();
+    for (const auto& t : island.collisionTriangles) {
+        for (std::int32_t v : t) {
+            out.integer(v);
+            out.space();
+        }
+    }
+    out.keyword("driverNormal ");
+    out.numbersThenSpace(
+        {island.driverNormal.x, island.driverNormal.y, island.driverNormal.z, island.driverNormalStability});
+    out.keyword("sampleCount ");
+    out.integer(static_cast<std::uint64_t>(island.samples.size()));
+    out.newline();
+    for (const DriverSample& s : island.samples) {
+        out.keyword("sample");
+        for (std::int32_t v : s.vertexIds) {
+            out.space();
+            out.integer(v);
+        }
+        for (double v : {s.barycentric[0], s.barycentric[1], s.barycentric[2], s.restPoint.x, s.restPoint.y,
+                         s.restPoint.z, s.weight}) {
+            out.space();
+            out.number(v);
+        }
+        out.newline();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reader
+
+// Whitespace as the C locale's isspace knows it; the line structure carries no meaning.
+inline bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Reads tokens straight off the text: numbers are converted where they stand (no token scan
+// before the conversion), and a number or keyword only counts when whitespace or the end of the
+// text follows it, so "12abc" or a keyword glued to its number is not read as valid.
+class TokenReader {
+public:
+    explicit TokenReader(std::string_view text) : cursor_(text.data()), end_(text.data() + text.size()) {}
+
+    bool keyword(std::string_view expected) {
+        skipSpace();
+        if (static_cast<std::size_t>(end_ - cursor_) < expected.size() ||
+            std::memcmp(cursor_, expected.data(), expected.size()) != 0)
+            return false;
+        return endsToken(cursor_ + expected.size());
+    }
+
+    // A leading '+' is accepted as C's scanners accept it; out-of-range values and non-finite
+    // doubles are not numbers of this format.
+    template <class T>
+    bool number(T& value) {
+        skipSpace();
+        const char* start = cursor_;
+        if (start != end_ && *start == '+' && start + 1 != end_ && start[1] != '-' && start[1] != '+') ++start;
+        std::from_chars_result r;
+        if constexpr (std::is_floating_point_v<T>) {
+            r = std::from_chars(start, end_, value, std::chars_format::general);
+            if (r.ec == std::errc() && !std::isfinite(value)) return false;
+        } else {
+            r = std::from_chars(start, end_, value);
+        }
+        return r.ec == std::errc() && endsToken(r.ptr);
+    }
+
+    bool point(Point& p) { return number(p.x) && number(p.y) && number(p.z); }
+    bool vector(Vec3& v) { return number(v.x) && number(v.y) && number(v.z); }
+
+    bool atEnd() {
+        skipSpace();
+        return cursor_ == end_;
+    }
+
+private:
+    void skipSpace() {
+        while (cursor_ != end_ && isSpace(*cursor_)) ++cursor_;
+    }
+    // Accepts a token ending at `tokenEnd` and moves past it.
+    bool endsToken(const char* tokenEnd) {
+        if (tokenEnd != end_ && !isSpace(*tokenEnd)) return false;
+        cursor_ = tokenEnd;
+        return true;
+    }
+
+    const char* cursor_;
+    const char* end_;
+};
+
+// Reads a keyword followed by an integer; false when either is missing or the keyword differs.
+bool keywordAndCount(TokenReader& in, std::string_view keyword, std::int32_t& count) {
+    return in.keyword(keyword) && in.number(count);
+}
+
+bool readSignature(TokenReader& in, std::string_view keyword, TopologySignature& s) {
+    return in.keyword(keyword) && in.number(s.vertexCount) && in.number(s.polygonCount) && in.number(s.hash) &&
+           s.vertexCount >= 0 && s.polygonCount >= 0 && s.hash != 0;
+}
+
+class BindTextParser {
+public:
+    BindTextParser(std::string_view text, BindData& out, std::string& error)
+        : in_(text), length_(text.size()), out_(out), error_(error) {}
+
+    bool run() {
+        std::int32_t version = 0;
+        if (!in_.keyword("vorlanBind") || !in_.number(version))
+            return fail("bindData must start with 'vorlanBind <version>'.");
+        if (version != kBindTextVersion) {
+            error_ = "unsupported bindData version " + std::to_string(version) +
+                     ". Current plugin requires vorlanBind " + std::to_string(kBindTextVersion) +
+                     ". Rebind with the current vorlanBind command.";
+            return false;
+        }
+
+        std::int32_t vertexCount = 0;
+        if (!keywordAndCount(in_, "vertexCount", vertexCount) || vertexCount < 0)
+            return fail("bindData is missing a valid vertexCount.");
+        if (static_cast<std::uint64_t>(vertexCount) > length_)
+            return fail("bindData vertexCount exceeds the available data.");
+        out_.vertexCount = vertexCount;
+
+        const char* topologyMessage = "bindData has missing or inconsistent topology metadata. Rebind with vorlanBind.";
+        if (!readSignature(in_, "targetTopology", out_.targetTopology)) return fail(topologyMessage);
+        if (!readSignature(in_, "driverTopology", out_.driverTopology) ||
+            out_.vertexCount != out_.targetTopology.vertexCount)
+            return fail(topologyMessage);
+
+        if (!in_.keyword("scaleIds")) return fail("bindData is missing scaleIds.");
+        out_.scaleIds.assign(static_cast<std::size_t>(vertexCount), -1);
+        for (std::int32_t& id : out_.scaleIds)
+            if (!in_.number(id)) return fail("bindData scaleIds ended early.");
+
+        std::int32_t islandCount = 0;
+        if (!keywordAndCount(in_, "islandCount", islandCount) || islandCount < 0)
+            return fail("bindData is missing a valid islandCount.");
+        if (static_cast<std::uint64_t>(islandCount) > length_ / 16)
+            return fail("bindData islandCount exceeds the available data.");
+        for (std::int32_t id : out_.scaleIds)
+            if (id < 0 || id >= islandCount) return fail("bindData contains a scale id outside islandCount.");
+
+        out_.islands.resize(static_cast<std::size_t>(islandCount));
+        std::vector<char> seen(static_cast<std::size_t>(islandCount), 0);
+        for (std::int32_t record = 0; record < islandCount; ++record) {
+            std::int32_t id = 0;
+            if (!keywordAndCount(in_, "island", id)) return fail("bindData is missing an island record.");
+            if (id < 0 || id >= islandCount) return fail("bindData contains an island id outside islandCount.");
+            if (seen[static_cast<std::size_t>(id)]) return fail("bindData contains a duplicate island record.");
+            if (!readIsland(out_.islands[static_cast<std::size_t>(id)])) return false;
+            seen[static_cast<std::size_t>(id)] = 1;
+        }
+
+        if (!readEdges(out_.spacingEdges, islandCount, "spacingEdgeCount", "spacingEdge",
+                       "bindData is missing a valid spacingEdgeCount.",
+                       "bindData spacingEdgeCount exceeds the available data.",
+                       "bindData is missing a spacing edge record.", "bindData spacing edge is incomplete.",
+                       "bindData contains an invalid spacing edge."))
+            return false;
+        if (!readEdges(out_.collisionEdges, islandCount, "collisionEdgeCount", "collisionEdge",
+                       "bindData is missing a valid collisionEdgeCount.",
+                       "bindData collisionEdgeCount exceeds the available data.",
+                       "bindData is missing a collision edge record.", "bindData collision edge is incomplete.",
+                       "bindData contains an invalid collision edge."))
+            return false;
+
+        if (!in_.atEnd()) return fail("bindData contains unexpected trailing records.");
+
+        for (auto* edges : {&out_.spacingEdges, &out_.collisionEdges}) {
+            for (NeighborEdge& e : *edges) {
+                const Segment sa = footprintSegment(out_.islands[static_cast<std::size_t>(e.a)]);
+                const Segment sb = footprintSegment(out_.islands[static_cast<std::size_t>(e.b)]);
+                e.restAxisDistance = segmentDistance(sa.start, sa.end, sb.start, sb.end);
+            }
+        }
+        return true;
+    }
+
+private:
+    bool fail(const char* message) {
+        error_ = message;
+        return false;
+    }
+
+    bool readIsland(BindIsland& island) {
+        if (!in_.keyword("center")) return fail("bindData island is missing its rest center.");
+        if (!in_.point(island.center)) return fail("bindData island has an invalid rest center.");
+
+        if (!in_.keyword("radius")) return fail("bindData island is missing its rest radius.");
+        if (!in_.number(island.radius) || island.radius < 0.0)
+            return fail("bindData island has an invalid rest radius.");
+
+        if (!in_.keyword("footprint")) return fail("bindData island is missing its footprint.");
+        if (!in_.point(island.footprintCenter) || !in_.vector(island.footprintAxis) ||
+            !in_.number(island.footprintHalfLength) || !in_.number(island.footprintRadius) ||
+            !(island.footprintAxis.length() > kDirectionEpsilon) || island.footprintHalfLength < 0.0 ||
+            island.footprintRadius < 0.0)
+            return fail("bindData island has an invalid footprint.");
+        island.footprintAxis = island.footprintAxis.normalized();
+
+        if (!in_.keyword("footprintNormal")) return fail("bindData island is missing its footprint normal.");
+        if (!in_.vector(island.footprintNormal) || !(island.footprintNormal.length() > kDirectionEpsilon))
+            return fail("bindData island has an invalid footprint normal.");
+        island.footprintNormal = island.footprintNormal.normalized();
+
+        std::int32_t hullCount = 0;
+        if (!keywordAndCount(in_, "hull", hullCount) || hullCount < 0)
+            return fail("bindData island has an invalid hull.");
+        if (static_cast<std::uint64_t>(hullCount) > length_ / 4)
+            return fail("bindData hull count exceeds the available data.");
+        island.hull.resize(static_cast<std::size_t>(hullCount));
+        for (Point& p : island.hull)
+            if (!in_.number(p.x) || !in_.number(p.y)) return fail("bindData island hull is incomplete.");
+
+        std::int32_t pointCount = 0;
+        if (!keywordAndCount(in_, "collisionHull", pointCount) || pointCount < 0 ||
+            static_cast<std::uint64_t>(pointCount) > length_ / 6 || (pointCount >= 1 && pointCount <= 3))
+            return fail("bindData island has an invalid collision hull count.");
+        island.collisionHull.resize(static_cast<std::size_t>(pointCount));
+        for (Point& p : island.collisionHull)
+            if (!in_.point(p)) return fail("bindData island has an invalid collision hull point.");
+
+        std::int32_t triangleCount = 0;
+        if (!keywordAndCount(in_, "collisionTriangles", triangleCount) || triangleCount < 0 ||
+            static_cast<std::uint64_t>(triangleCount) > length_ / 6 ||
+            (pointCount > 0 && triangleCount != 2 * pointCount - 4) || (pointCount == 0 && triangleCount != 0))
+            return fail("bindData island has an invalid collision triangle count.");
+        island.collisionTriangles.resize(static_cast<std::size_t>(triangleCount));
+        for (auto& t : island.collisionTriangles) {
+            for (std::int32_t& v : t)
+                if (!in_.number(v) || v < 0 || v >= pointCount)
+                    return fail("bindData island has invalid collision triangle vertex indices.");
+        }
+        if (!isClosedConvexHull(island.collisionHull, island.collisionTriangles, hullScratch_))
+            return fail("bindData collision hull must be a closed, outward-oriented convex volume.");
+
+        if (!in_.keyword("driverNormal") || !in_.vector(island.driverNormal) ||
+            !in_.number(island.driverNormalStability))
+            return fail("bindData has invalid driver normal stability reference.");
+        const double length = island.driverNormal.length();
+        if (!std::isfinite(length) || !(length > kDirectionEpsilon) || !std::isfinite(island.driverNormalStability) ||
+            island.driverNormalStability < 0.0 || island.driverNormalStability > 1.0)
+            return fail("bindData has invalid driver normal stability reference.");
+        island.driverNormal = island.driverNormal / length;
+
+        std::int32_t sampleCount = 0;
+        if (!keywordAndCount(in_, "sampleCount", sampleCount) || sampleCount <= 0)
+            return fail("bindData island is missing a valid sampleCount.");
+        if (static_cast<std::uint64_t>(sampleCount) > length_ / 16)
+            return fail("bindData sampleCount exceeds the available data.");
+        island.samples.resize(static_cast<std::size_t>(sampleCount));
+        double weightSum = 0.0;
+        for (DriverSample& s : island.samples) {
+            if (!readSample(s)) return false;
+            weightSum += s.weight;
+        }
+        if (!std::isfinite(weightSum) || !(weightSum > kMinWeightSum))
+            return fail("bindData island has no usable sample weights.");
+        return true;
+    }
+
+    bool readSample(DriverSample& s) {
+        if (!in_.keyword("sample")) return fail("bindData island is missing a sample record.");
+        for (std::int32_t& v : s.vertexIds)
+            if (!in_.number(v)) return fail("bindData sample is missing driver vertex ids.");
+        if (*std::min_element(s.vertexIds.begin(), s.vertexIds.end()) < 0)
+            return fail("bindData sample has a negative driver vertex id.");
+        for (double& b : s.barycentric)
+            if (!in_.number(b)) return fail("bindData sample is missing barycentric coordinates.");
+        if (*std::max_element(s.vertexIds.begin(), s.vertexIds.end()) >= out_.driverTopology.vertexCount)
+            return fail("bindData sample vertex exceeds the bound driver topology.");
+        const double sum = s.barycentric[0] + s.barycentric[1] + s.barycentric[2];
+        bool valid = std::isfinite(sum) && std::fabs(sum - 1.0) <= kBarycentricTolerance;
+        for (double b : s.barycentric)
+            valid = valid && std::isfinite(b) && b >= -kBarycentricTolerance && b <= 1.0 + kBarycentricTolerance;
+        if (!valid) return fail("bindData sample has invalid barycentric coordinates.");
+        if (!in_.point(s.restPoint) || !in_.number(s.weight) || s.weight < 0.0)
+            return fail("bindData sample is missing rest point or has an invalid weight.");
+        return true;
+    }
+
+    bool readEdges(std::vector<NeighborEdge>& edges, std::int32_t islandCount, const char* countKeyword,
+                   const char* recordKeyword, const char* badCount, const char* countTooLarge,
+                   const char* missingRecord, const char* incomplete, const char* invalid) {
+        std::int32_t count = 0;
+        if (!keywordAndCount(in_, countKeyword, count) || count < 0) return fail(badCount);
+        if (static_cast<std::uint64_t>(count) > length_ / 16) return fail(countTooLarge);
+        edges.resize(static_cast<std::size_t>(count));
+        for (NeighborEdge& e : edges) {
+            if (!in_.keyword(recordKeyword)) return fail(missingRecord);
+            if (!in_.number(e.a) || !in_.number(e.b) || !in_.number(e.restDistance)) return fail(incomplete);
+            if (e.a < 0 || e.a >= islandCount || e.b < 0 || e.b >= islandCount || e.a == e.b ||
+                !(e.restDistance > 0.0))
+                return fail(invalid);
+            e.restAxisDistance = e.restDistance;
+        }
+        return true;
+    }
+
+    TokenReader in_;
+    HullCheckScratch hullScratch_;
+    std::uint64_t length_;
+    BindData& out_;
+    std::string& error_;
+};
+
+}  // namespace
+
+std::string writeBindText(const TopologySignature& targetTopology, const TopologySignature& driverTopology,
+                          const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
+                          const std::vector<NeighborEdge>& spacingEdges,
+                          const std::vector<NeighborEdge>& collisionEdges) {
+    TextWriter out(writtenSizeBound(scaleIds, islands, spacingEdges, collisionEdges));
+    out.keyword("vorlanBind ");
+    out.integer(kBindTextVersion);
+    out.newline();
+    out.keyword("vertexCount ");
+    out.integer(static_cast<std::uint64_t>(scaleIds.size()));
+    out.newline();
+    writeSignature(out, "targetTopology", targetTopology);
+    writeSignature(out, "driverTopology", driverTopology);
+    out.keyword("scaleIds");
+    for (std::int32_t id : scaleIds) {
+        out.space();
+        out.integer(id);
+    }
+    out.newline();
+    out.keyword("islandCount ");
+    out.integer(static_cast<std::uint64_t>(islands.size()));
+    out.newline();
+    for (std::size_t i = 0; i < islands.size(); ++i) writeIsland(out, i, islands[i]);
+    writeEdges(out, "spacingEdgeCount", "spacingEdge", spacingEdges);
+    writeEdges(out, "collisionEdgeCount", "collisionEdge", collisionEdges);
+    return out.finish();
+}
+
+std::string writeBindText(const BindData& bind) {
+    return writeBindText(bind.targetTopology, bind.driverTopology, bind.scaleIds, bind.islands, bind.spacingEdges,
+                         bind.collisionEdges);
+}
+
+bool parseBindText(std::string_view text, BindData& out, std::string& error) {
+    out.reset();
+    error.clear();
+    return BindTextParser(text, out, error).run();
+}
+
+}  // namespace vorlan

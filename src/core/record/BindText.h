@@ -1,0 +1,34 @@
+// The bind text: the form in which a bind is stored in the deformer's bindData attribute and
+// saved with the scene. Plain ASCII, whitespace-separated tokens, C-locale numbers with 17
+// significant digits, so a record written and read back is bit-exact. The reader validates
+// everything and bounds every count by the text length before it sizes a list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/record/BindData.h"
+
+namespace vorlan {
+
+constexpr int kBindTextVersion = 103;
+
+// The written vertexCount is scaleIds.size(). restFrame, restAxisDistance and contactCache are
+// not part of the text.
+std::string writeBindText(const TopologySignature& targetTopology, const TopologySignature& driverTopology,
+                          const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
+                          const std::vector<NeighborEdge>& spacingEdges,
+                          const std::vector<NeighborEdge>& collisionEdges);
+
+// All fields taken from one record.
+std::string writeBindText(const BindData& bind);
+
+// Resets `out` and clears `error`. On success fills `out` (restAxisDistance recomputed,
+// restFrame identity, contactCache empty) and returns true. On failure returns false with the
+// first problem's message in `error` (every message starts with "bindData" or
+// "unsupported bindData version" and ends with a full stop); `out` must not be used then.
+bool parseBindText(std::string_view text, BindData& out, std::string& error);
+
+}  // namespace vorlan

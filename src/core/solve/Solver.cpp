@@ -1,0 +1,162 @@
+#include "core/solve/Solver.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/solve/detail/SolverWork.h"
+
+namespace vorlan {
+
+namespace {
+
+// The solver's length and weight tolerance: below it a weight sum, a normal or an axis scale
+// counts as zero, and a setting as off.
+constexpr double kSolverEpsilon = 1e-9;
+constexpr Vec3 kNormalFallback{0.0, 1.0, 0.0};
+
+double clampUnit(double x) {
+    return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0;
+}
+
+// Shortens `part` so that its rest-frame length does not exceed `maxLength` (>= 0). An infinite
+// or NaN measure is treated as too long, so an infinite one removes the part.
+Vec3 limitPart(const MovementLimit& limit, const Vec3& part, double maxLength) {
+    if (maxLength == 0.0) return Vec3{};
+    if (!(maxLength > 0.0)) return part;
+    const double q = localLengthSquared(limit, part);
+    if (q > maxLength * maxLength || !std::isfinite(q)) {
+        const double m = std::sqrt(q);
+        if (m > maxLength) return part * (maxLength / m);
+    }
+    return part;
+}
+
+}  // namespace
+
+double localLengthSquared(const MovementLimit& limit, const Vec3& offset) {
+    const Vec3 u = offset * limit.inverseMatrix;
+    if (limit.unitScale) return u.lengthSquared();
+    double sum = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double scale = limit.scale[k];
+        if (std::fabs(scale) <= kSolverEpsilon) {
+            if (std::fabs(u[k]) <= kSolverEpsilon) continue;
+            return std::numeric_limits<double>::infinity();
+        }
+        const double x = u[k] / scale;
+        sum += x * x;
+    }
+    return sum;
+}
+
+Vec3 limitOffset(const MovementLimit& limit, const Vec3& offset) {
+    if (limit.maxSlide < 0.0 && limit.maxLift < 0.0) return offset;
+    const Vec3 lift = limit.n * dot(limit.n, offset);
+    const Vec3 slide = offset - lift;
+    return limitPart(limit, slide, limit.maxSlide) + limitPart(limit, lift, limit.maxLift);
+}
+
+double islandWeight(const std::vector<double>& list, std::size_t index, double fallback) {
+    if (index >= list.size()) return fallback;
+    return clampUnit(list[index]);
+}
+
+Matrix4 blendIslandRotation(const Matrix4& m, const Point& pivot, double strength) {
+    if (strength >= 1.0) return m;
+    const double s = strength > 0.0 ? strength : 0.0;
+    Quat q = Quat::fromMatrix(m).normalized();
+    // Canonical sign, so the blend turns the short way from the identity.
+    const bool negate =
+        q.w < 0.0 || (q.w == 0.0 && (q.x < 0.0 || (q.x == 0.0 && (q.y < 0.0 || (q.y == 0.0 && q.z < 0.0)))));
+    if (negate) q = -q;
+    Matrix4 result = slerp(Quat::identity(), q, s).asMatrix();
+    // The pivot lands where m puts it.
+    result.setTranslation((pivot * m) - Point(pivot.asVector() * result));
+    return result;
+}
+
+Point sampleCentroid(const BindIsland& island) {
+    Vec3 restSum;
+    double weightSum = 0.0;
+    for (const DriverSample& sample : island.samples) {
+        restSum += sample.restPoint.asVector() * sample.weight;
+        weightSum += sample.weight;
+    }
+    return weightSum > kSolverEpsilon ? Point(restSum / weightSum) : island.center;
+}
+
+SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& poses,
+                          const SolveSettings& settings, double attachment, Execution execution) {
+    SolverWork work;
+    const std::size_t n = bind.islands.size();
+    work.islands.resize(n);
+    work.offsets.assign(n, Vec3{});
+    work.attachment = attachment;
+    const Vec3 scale{settings.scaleX, settings.scaleY, settings.scaleZ};
+    const bool fullyAttached = attachment >= 1.0;
+    // A record with both limits negative returns every offset unchanged; with full attachment
+    // the limits become 0.
+    const bool anyLimit = fullyAttached || !(settings.maxSlide < 0.0 && settings.maxLift < 0.0);
+    const bool needsInverse = !fullyAttached && (settings.maxSlide > 0.0 || settings.maxLift > 0.0);
+    if (anyLimit) work.limits.resize(n);
+    const bool unitScale =
+        std::fabs(scale.x) == 1.0 && std::fabs(scale.y) == 1.0 && std::fabs(scale.z) == 1.0;
+
+    forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
+        const IslandPose& pose = poses[i];
+        if (!pose.valid) return;
+        const BindIsland& island = bind.islands[i];
+        SolverIsland& w = work.islands[i];
+
+        w.sampleCentroid = sampleCentroid(island);
+        const Vec3 d = island.center - w.sampleCentroid;
+        w.pivot = w.sampleCentroid + Vec3{scale.x * d.x, scale.y * d.y, scale.z * d.z};
+        w.matrix = blendIslandRotation(pose.matrix, w.pivot, settings.rotationStrength);
+        w.position = (w.pivot * w.matrix) + pose.normal * settings.normalOffset;
+
+        if (!anyLimit) return;
+        MovementLimit& limit = work.limits[i];
+        const double normalLength = pose.normal.length();
+        limit.n = normalLength > kSolverEpsilon ? pose.normal / normalLength : kNormalFallback;
+        limit.inverseMatrix = needsInverse ? w.matrix.inverse() : Matrix4::identity();
+        limit.scale = scale;
+        limit.maxSlide = fullyAttached ? 0.0 : settings.maxSlide;
+        limit.maxLift = fullyAttached ? 0.0 : settings.maxLift;
+        limit.unitScale = unitScale;
+    });
+    return work;
+}
+
+std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& poses,
+                               const SolveSettings& settings, const std::vector<double>& spacingWeights,
+                               const std::vector<double>& collisionWeights,
+                               const std::vector<double>& spacingBias, SolveDiagnostics* diagnostics,
+                               Execution execution) {
+    const std::size_t n = bind.islands.size();
+    if (poses.size() != n) return std::vector<Vec3>(n);
+
+    const double attachment = clampUnit(settings.attachmentStrength);
+    if (attachment >= 1.0 && diagnostics == nullptr) return std::vector<Vec3>(n);
+    if (diagnostics != nullptr) *diagnostics = SolveDiagnostics{};
+
+    const bool collisionEnabled = settings.collisionScale > kSolverEpsilon &&
+                                  settings.collisionStrength > kSolverEpsilon && !bind.collisionEdges.empty();
+    const bool spacingEnabled = settings.relaxation > kSolverEpsilon && attachment < 1.0;
+
+    SolverWork work = makeSolverWork(bind, poses, settings, attachment, execution);
+    if (spacingEnabled) relaxSpacing(bind, poses, settings, spacingWeights, spacingBias, work);
+
+    const double keep = 1.0 - attachment;
+    if (diagnostics != nullptr) {
+        diagnostics->offsets.reserve(n);
+        for (const Vec3& d : work.offsets) diagnostics->offsets.push_back(d * keep);
+    }
+    if (collisionEnabled &&
+        runCollisionStage(bind, poses, settings, collisionWeights, work, keep, diagnostics, execution))
+        return std::move(work.offsets);
+
+    for (std::size_t i = 0; i < n; ++i) work.offsets[i] = work.limitOffset(i, work.offsets[i] * keep);
+    return std::move(work.offsets);
+}
+
+}  // namespace vorlan

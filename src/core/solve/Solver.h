@@ -1,0 +1,70 @@
+// The island solver: after the fit, it corrects island positions so neighbouring pieces keep
+// their bind-time spacing and do not interpenetrate. It never rotates an island; its result is
+// one world-space translation per island, added by the caller to the translation row of that
+// island's final matrix.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/record/BindData.h"
+#include "core/fit/IslandPose.h"
+#include "core/base/Math.h"
+#include "core/base/Parallel.h"
+#include "core/solve/SolveSettings.h"
+
+namespace vorlan {
+
+// Per-island loops of the solver run in parallel from this many items on.
+constexpr std::size_t kSolverParallelFrom = 128;
+
+// How far one island may move from its fitted place. An island with an invalid pose keeps the
+// defaults (no limits at all).
+struct MovementLimit {
+    Vec3 n;                  // unit pose normal: lift is measured along it
+    Matrix4 inverseMatrix;   // world to rest frame (rotation part used) when slide or lift is limited
+    Vec3 scale;              // the island scale; rest-frame lengths are divided by it
+    double maxSlide = -1.0;  // movement in the surface plane; negative: unlimited, 0: none
+    double maxLift = -1.0;   // movement along n; negative: unlimited, 0: none
+    bool unitScale = false;  // every |scale| component is exactly 1
+};
+
+// Applies the limits to a proposed total offset: splits it into lift (along n) and slide, and
+// shortens each part whose rest-frame length exceeds its limit. A slide with a component along
+// a zero-scale axis has infinite rest-frame length and is removed.
+Vec3 limitOffset(const MovementLimit& limit, const Vec3& offset);
+
+// The squared length of `offset` measured in the island's rest frame (rotated back, divided by
+// the scale). An axis with |scale| <= 1e-9 adds 0 when the offset has no component along it
+// (|component| <= 1e-9) and makes the result +infinity otherwise.
+double localLengthSquared(const MovementLimit& limit, const Vec3& offset);
+
+// A per-island weight: `fallback` past the end of the list, otherwise the value clamped to
+// [0, 1] (NaN reads as 0).
+double islandWeight(const std::vector<double>& list, std::size_t index, double fallback);
+
+// Weakens the rotation of `m` toward the identity by `strength` (spherical interpolation of
+// its rotation, taken in canonical sign), keeping `pivot` where `m` puts it. A strength of 1
+// or more returns `m`; a negative or NaN strength acts as 0 (translation only).
+Matrix4 blendIslandRotation(const Matrix4& m, const Point& pivot, double strength);
+
+// The weight-averaged rest point of an island's samples: the point the solver scales the island
+// about. The island's center when it has no samples or their weights do not sum above 1e-9.
+Point sampleCentroid(const BindIsland& island);
+
+// One world-space offset per island (always bind.islands.size() entries). Runs, in order:
+// working data, spacing relaxation (when relaxation > 1e-9 and attachment < 1), the collision
+// stage (when collisionScale and collisionStrength exceed 1e-9 and there are collision edges),
+// and the attachment pull with the movement limits. Poses of another count than the islands,
+// or full attachment without diagnostics, give all-zero offsets. Islands with invalid poses
+// take part in nothing and keep a zero offset. Reads the bind, except that the collision stage
+// creates or replaces bind.contactCache. The weight lists are per island; missing entries read
+// as their defaults (1, 1 and 0.5). `diagnostics`, when given, is reset and filled.
+std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& poses,
+                               const SolveSettings& settings, const std::vector<double>& spacingWeights,
+                               const std::vector<double>& collisionWeights,
+                               const std::vector<double>& spacingBias,
+                               SolveDiagnostics* diagnostics = nullptr,
+                               Execution execution = Execution::Automatic);
+
+}  // namespace vorlan

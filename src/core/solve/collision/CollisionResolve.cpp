@@ -1,0 +1,692 @@
+// Collision resolution: the collision stage of the island solver.
+//
+// The problem: after the fit (and spacing), neighbouring islands may interpenetrate more than
+// they did at bind time. They must be moved apart by translations only, without leaving their
+// movement limits, while an attachment strength pulls every island back toward its fitted
+// place, and the result must not depend on threads, caches or budgets.
+//
+// The method: a fixed number of iterations, each made of an attachment pull and two Jacobi-style
+// passes over the collision pairs (from the bind's collision neighbour edges). A pair is
+// filtered by its bounds and by its linearised excess over the bind-time overlap (the
+// ContactReference planes of ContactCache.h); a pair still in excess gets its exact
+// separating-axis depth, and then, per plane, a push that removes the plane's excess down to the
+// tolerance, split between the islands as tangential motion (plus the allowed lift), damped by
+// the softness, limited by the step-limit visitor so it does not overshoot or press on a shallow
+// overlap it does not address, and averaged over the planes. Each island sums the pushes it
+// receives, weighted so that one deep contact moves it by half its push and many contacts share
+// that (a position-based Jacobi update), applies its slide preference and movement limits, and
+// moves. After each iteration the contacts are checked; the loop stops early when they check out
+// and the remaining attachment pull does not undo that, or when nothing moves.
+//
+// The exact tests reuse projections stored per pair (PairGeometry) as far as a projection budget
+// allows; large binds front-load that storage for the pairs that penetrate ("bulk preparation"),
+// spreading the budget evenly in sweeps. Budgets and stored data change only how much is
+// recomputed, never a result. The parallel loops (shapes, references, penetration flags,
+// sweeps, contact precomputation) write only their own slot; the passes themselves are serial
+// and keep pair order, so results are bit-identical with any number of threads.
+//
+// Approximations: the push directions come from the linearised planes, not from the exact
+// contact; the exact depth only decides whether and how strongly a pair is pushed.
+#include "core/solve/collision/detail/CollisionResolve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "core/solve/collision/CollisionShape.h"
+#include "core/solve/collision/ContactCache.h"
+#include "core/solve/collision/detail/ContactVisitors.h"
+#include "core/solve/collision/PairGeometry.h"
+#include "core/solve/collision/SeparatingAxes.h"
+#include "core/solve/detail/SolverWork.h"
+
+namespace vorlan {
+
+namespace {
+
+// The solver's length and weight tolerance: below it a weight, a strength or a direction counts
+// as zero.
+constexpr double kSolverEpsilon = 1e-9;
+// Outline areas and moments at or below this are degenerate.
+constexpr double kMomentEpsilon = 1e-18;
+// Second moments differing by this fraction of their sum count as fully elongated.
+constexpr double kFullAnisotropy = 0.2;
+// A long axis whose scaled length squared is this small relative to the island scale fades out.
+constexpr double kLongAxisFade = 1e-8;
+// Drift kept per pass across / along the long axis at slide strength 1: 1/(1 + 0.25), 1/(1 + 0.01).
+constexpr double kCrossDriftDamping = 0.25;
+constexpr double kLongDriftDamping = 0.01;
+// A push across the long axis at slide strength 1 keeps 1/(1 + 4).
+constexpr double kCrossPushDamping = 4.0;
+// A contact moves an island by at most this part of its push per pass (Jacobi relaxation).
+constexpr double kPushShare = 0.5;
+// Pushes shorter than this fraction of the smaller island's radius hardly count in the weight.
+constexpr double kPushFloorRelative = 0.001;
+// A pair checks out within this factor of its reference tolerance: the pushes converge onto
+// the tolerance from above.
+constexpr double kResolvedSlack = 1.01;
+// The first completion sweep stores at most this many entries per pair.
+constexpr std::size_t kSweepSlot = 4096;
+
+const Vec3 kUnitY{0.0, 1.0, 0.0};
+
+double clamp01(double x) {
+    return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0;
+}
+
+Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
+    const double l = v.length();
+    if (!(l > kSolverEpsilon) || !std::isfinite(l)) return fallback;
+    return v / l;
+}
+
+struct ContactPush {
+    Vec3 pushA, pushB;
+    double weight = 0.0;
+    bool valid = false;
+};
+
+// One call of the collision stage.
+class CollisionStage {
+public:
+    CollisionStage(BindData& bind, const std::vector<IslandPose>& poses, const SolveSettings& settings,
+                   const std::vector<double>& collisionWeights, SolverWork& work, double attachmentFactor,
+                   SolveDiagnostics* diagnostics, Execution execution)
+        : bind_(bind),
+          poses_(poses),
+          settings_(settings),
+          work_(work),
+          attachmentFactor_(attachmentFactor),
+          diagnostics_(diagnostics),
+          execution_(execution),
+          scale_{settings.scaleX, settings.scaleY, settings.scaleZ},
+          strength_(clamp01(settings.collisionStrength)) {
+        collectPairs(collisionWeights);
+    }
+
+    bool hasPairs() const { return !pairs_.empty(); }
+    void run();
+
+private:
+    void collectPairs(const std::vector<double>& collisionWeights);
+    void prepareShapes();
+    void bulkPreparation();
+    void completionSweeps(std::vector<char>& penetrating, std::size_t working);
+    void iterate();
+    void pass();
+    void collectActivePairs();
+    void precomputeContacts();
+    bool geometryComplete(std::size_t p);
+
+    const Shape& shape(std::int32_t island) const { return (*shapes_)[static_cast<std::size_t>(island)]; }
+    bool pairBoundsOverlap(const IslandPair& p, const std::vector<Vec3>& offsets) const {
+        const auto a = static_cast<std::size_t>(p.a), b = static_cast<std::size_t>(p.b);
+        return boundsOverlap(bounds_[a], offsets[a], bounds_[b], offsets[b]);
+    }
+    const Vec3& offset(std::int32_t island) const { return work_.offsets[static_cast<std::size_t>(island)]; }
+    double pairEpsilon(const IslandPair& p) const { return std::max(shape(p.a).epsilon, shape(p.b).epsilon); }
+
+    // The pair's reference: stored, or computed (and stored while the store has room; otherwise
+    // written to `spare` and recomputed on every use).
+    const ContactReference& reference(std::size_t p, ContactReference& spare);
+    const ContactReference* storedReference(std::size_t p) const {
+        const std::int32_t slot = referenceSlot_[p];
+        return slot < 0 ? nullptr : &references_[static_cast<std::size_t>(slot)];
+    }
+    void storeReference(std::size_t p, ContactReference&& reference);
+    // The pair's stored geometry, or null (use a scratch geometry) when none may be created.
+    PairGeometry* geometry(std::size_t p);
+
+    ContactPush computeContact(std::size_t p, const ContactReference& reference, PairGeometry& geometry,
+                               std::size_t& budget, const std::vector<Vec3>& offsets) const;
+    ContactPush contactResponse(std::size_t p, const ContactReference& reference, PairGeometry& geometry,
+                                std::size_t& budget, const std::vector<Vec3>& offsets,
+                                double tolerance) const;
+    bool checkContacts(const std::vector<Vec3>& offsets, std::vector<UnresolvedContact>* unresolved);
+
+    BindData& bind_;
+    const std::vector<IslandPose>& poses_;
+    const SolveSettings& settings_;
+    SolverWork& work_;
+    const double attachmentFactor_;
+    SolveDiagnostics* const diagnostics_;
+    const Execution execution_;
+    const Vec3 scale_;
+    const double strength_;  // collisionStrength clamped to [0, 1]
+
+    std::vector<IslandPair> pairs_;               // sorted, unique
+    std::size_t capacity_ = kContactMapCapacity;  // of every per-pair list and map
+    std::vector<double> pairWeights_;             // per pair: the smaller collision weight (> 1e-9)
+    std::vector<Vec3> normals_;                   // per island: unit pose normal (fallback +y)
+    std::shared_ptr<ContactReferenceCache> cache_;
+    PreparationState preparation_;
+    std::shared_ptr<const std::vector<Shape>> shapesHolder_;
+    const std::vector<Shape>* shapes_ = nullptr;
+    std::vector<ShapeBounds> bounds_;          // per island, packed from the shapes for the pair scans
+    std::vector<SlideAxes> slideAxes_;         // per island, only with a slide bias
+    std::vector<Vec3> anchors_;                // per island, only with a slide bias
+    std::vector<std::int32_t> referenceSlot_;  // per pair: index into references_, or -1
+    std::vector<ContactReference> references_;
+    std::vector<PairGeometry*> geometries_;  // per pair: its entry in the working map, or null
+    std::vector<char> complete_;             // per pair: its geometry is known to be complete (never undone)
+
+    // Per pass. The offsets do not change during a pass's pair loop, so one scan finds the pairs
+    // it pushes (bounds overlapping, strength above zero, linearised excess above tolerance).
+    std::vector<Vec3> pushSums_;
+    std::vector<double> weightSums_;
+    std::vector<std::size_t> active_;          // pairs in pair order
+    std::vector<char> precomputable_;          // per active pair: the parallel precomputation may take it
+    std::vector<std::int32_t> precomputedSlot_;  // per active pair: index into precomputed_, or -1
+    std::vector<std::size_t> precomputedPairs_;  // indices into active_
+    std::vector<ContactPush> precomputed_;
+    bool moved_ = false;
+};
+
+void CollisionStage::collectPairs(const std::vector<double>& collisionWeights) {
+    const auto n = static_cast<std::int64_t>(bind_.islands.size());
+    for (const NeighborEdge& e : bind_.collisionEdges) {
+        if (e.a < 0 || e.b < 0 || e.a == e.b || e.a >= n || e.b >= n) continue;
+        if (!poses_[static_cast<std::size_t>(e.a)].valid || !poses_[static_cast<std::size_t>(e.b)].valid)
+            continue;
+        const double w = std::min(islandWeight(collisionWeights, static_cast<std::size_t>(e.a), 1.0),
+                                  islandWeight(collisionWeights, static_cast<std::size_t>(e.b), 1.0));
+        if (!(w > kSolverEpsilon)) continue;
+        pairs_.push_back({std::min(e.a, e.b), std::max(e.a, e.b)});
+    }
+    std::sort(pairs_.begin(), pairs_.end());
+    pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
+    pairWeights_.reserve(pairs_.size());
+    for (const IslandPair& p : pairs_)
+        pairWeights_.push_back(std::min(islandWeight(collisionWeights, static_cast<std::size_t>(p.a), 1.0),
+                                        islandWeight(collisionWeights, static_cast<std::size_t>(p.b), 1.0)));
+}
+
+void CollisionStage::prepareShapes() {
+    const std::size_t n = bind_.islands.size();
+    if (preparation_.reusable) {
+        shapesHolder_ = preparation_.currentShapes;
+    } else {
+        auto built = std::make_shared<std::vector<Shape>>(n);
+        std::vector<Shape>& shapes = *built;
+        const ContactReferenceCache& cache = *cache_;
+        forEachIndex(n, kSolverParallelFrom, execution_, [&](std::size_t i) {
+            const IslandPose& pose = poses_[i];
+            if (!pose.valid) return;
+            shapes[i] =
+                buildCollisionShape(bind_.islands[i], pose.matrix, pose.normal, settings_,
+                                    cache.hullEdges.empty() ? nullptr : &cache.hullEdges[i], false, true);
+        });
+        initialiseBudget(preparation_, shapes);
+        shapesHolder_ = std::move(built);
+    }
+    shapes_ = shapesHolder_.get();
+    bounds_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) bounds_[i] = shapeBounds((*shapes_)[i]);
+
+    // The working map may already hold geometries (a reused preparation); both lists are sorted.
+    geometries_.assign(pairs_.size(), nullptr);
+    complete_.assign(pairs_.size(), 0);
+    auto it = preparation_.geometries.begin();
+    for (std::size_t p = 0; p < pairs_.size() && it != preparation_.geometries.end(); ++p) {
+        while (it != preparation_.geometries.end() && it->first < pairs_[p]) ++it;
+        if (it != preparation_.geometries.end() && it->first == pairs_[p]) geometries_[p] = &it->second;
+    }
+}
+
+const ContactReference& CollisionStage::reference(std::size_t p, ContactReference& spare) {
+    if (const ContactReference* stored = storedReference(p)) return *stored;
+    const IslandPair& pair = pairs_[p];
+    spare = contactReference(*cache_, pair, *shapes_, work_.islands[static_cast<std::size_t>(pair.a)].matrix,
+                             work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
+    if (references_.size() >= capacity_) return spare;
+    storeReference(p, std::move(spare));
+    return *storedReference(p);
+}
+
+void CollisionStage::storeReference(std::size_t p, ContactReference&& reference) {
+    if (referenceSlot_[p] >= 0 || references_.size() >= capacity_) return;
+    referenceSlot_[p] = static_cast<std::int32_t>(references_.size());
+    references_.push_back(std::move(reference));
+}
+
+PairGeometry* CollisionStage::geometry(std::size_t p) {
+    if (!geometries_[p]) geometries_[p] = getPairGeometry(pairs_[p], preparation_);
+    return geometries_[p];
+}
+
+ContactPush CollisionStage::contactResponse(std::size_t p, const ContactReference& reference,
+                                            PairGeometry& geometry, std::size_t& budget,
+                                            const std::vector<Vec3>& offsets, double tolerance) const {
+    const IslandPair& pair = pairs_[p];
+    const auto ia = static_cast<std::size_t>(pair.a), ib = static_cast<std::size_t>(pair.b);
+    const Shape& a = shape(pair.a);
+    const Shape& b = shape(pair.b);
+    const Vec3& da = offsets[ia];
+    const Vec3& db = offsets[ib];
+    const Vec3 relative = db - da;
+    const double damping = 1.0 / (std::max(settings_.collisionSoftness, 0.0) + 1.0);
+    const double depthScale = std::max(tolerance, 0.5 * std::min(a.minWidth, b.minWidth));
+    const bool slide = !slideAxes_.empty();
+
+    ContactPush push;
+    for (int k = 0; k < reference.planeCount; ++k) {
+        const ContactPlane& plane = reference.planes[static_cast<std::size_t>(k)];
+        const double excess = plane.excess - dot(plane.normal, relative);
+        if (!(excess > tolerance)) continue;
+        SplitMotion motion = splitMotion(plane.normal, normals_[ia], normals_[ib], settings_.collisionLift);
+        if (slide) {
+            motion.a = dampAcrossSlide(slideAxes_[ia], motion.a);
+            motion.b = dampAcrossSlide(slideAxes_[ib], motion.b);
+        }
+        const double closing = dot(plane.normal, motion.b - motion.a);
+        if (!(closing > kContactDirectionEpsilon)) continue;
+        double step = (excess - tolerance) / std::max(closing, kStepRamp);
+        if (!reference.restOverlapping) {
+            StepLimitVisitor limit(motion.b - motion.a, relative, depthScale, step);
+            visitSeparatingAxes(a, b, geometry, budget, limit);
+            step = limit.step * limit.factor;
+        }
+        push.pushA += (work_.limitOffset(ia, da + motion.a * step) - da) * damping;
+        push.pushB += (work_.limitOffset(ib, db + motion.b * step) - db) * damping;
+        push.valid = true;
+    }
+    if (reference.planeCount > 0) {
+        push.pushA = push.pushA / static_cast<double>(reference.planeCount);
+        push.pushB = push.pushB / static_cast<double>(reference.planeCount);
+    }
+    return push;
+}
+
+ContactPush CollisionStage::computeContact(std::size_t p, const ContactReference& reference,
+                                           PairGeometry& geometry, std::size_t& budget,
+                                           const std::vector<Vec3>& offsets) const {
+    if (reference.planeCount == 0) return {};
+    const IslandPair& pair = pairs_[p];
+    const Shape& a = shape(pair.a);
+    const Shape& b = shape(pair.b);
+    const double depth = pairPenetration(a, offsets[static_cast<std::size_t>(pair.a)], b,
+                                         offsets[static_cast<std::size_t>(pair.b)], geometry, budget);
+    if (!(depth > 0.0)) return {};
+    const double epsilon = std::max(a.epsilon, b.epsilon);
+    ContactPush push =
+        contactResponse(p, reference, geometry, budget, offsets, std::max(reference.tolerance, epsilon));
+    // Deep contacts count fully; shallow ones ramp in over half the thinner island's width.
+    const double half = 0.5 * std::min(a.minWidth, b.minWidth);
+    push.weight = smoothstep01(depth / std::max(half, epsilon));
+    if (reference.restOverlapping) {
+        push.pushA = push.pushA * push.weight;
+        push.pushB = push.pushB * push.weight;
+    }
+    return push;
+}
+
+bool CollisionStage::checkContacts(const std::vector<Vec3>& offsets,
+                                   std::vector<UnresolvedContact>* unresolved) {
+    bool resolved = true;
+    ContactReference spare;
+    for (std::size_t p = 0; p < pairs_.size(); ++p) {
+        const IslandPair& pair = pairs_[p];
+        const ContactReference& ref = reference(p, spare);
+        const Shape& a = shape(pair.a);
+        const Shape& b = shape(pair.b);
+        const Vec3& da = offsets[static_cast<std::size_t>(pair.a)];
+        const Vec3& db = offsets[static_cast<std::size_t>(pair.b)];
+        const double allowed =
+            std::max({a.epsilon, b.epsilon, std::min(a.contactTolerance, b.contactTolerance),
+                      ref.planeCount > 0 ? kResolvedSlack * ref.tolerance : 0.0});
+        double linear = 0.0;
+        if (ref.planeCount > 0) {
+            linear = linearPenetration(ref, da, db);
+            if (linear <= allowed) continue;
+        }
+        PairGeometry scratch = scratchPairGeometry();
+        PairGeometry* stored = geometry(p);
+        double penetration =
+            pairPenetration(a, da, b, db, stored ? *stored : scratch, preparation_.budgetRemaining);
+        // A pair overlapping at rest is judged by its excess beyond that overlap.
+        if (ref.restOverlapping && penetration > 0.0) penetration = linear;
+        if (penetration > allowed) {
+            resolved = false;
+            if (!unresolved) return false;
+            unresolved->push_back(
+                {static_cast<std::uint64_t>(pair.a), static_cast<std::uint64_t>(pair.b), penetration});
+        }
+    }
+    return resolved;
+}
+
+void CollisionStage::bulkPreparation() {
+    const std::size_t working = std::min(pairs_.size(), capacity_);
+    std::vector<ContactReference> computed(working);
+    std::vector<BindReference> bound(working);
+    const std::vector<char> found = findBindReferences(*cache_, pairs_.data(), working, bound.data());
+    forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
+        const IslandPair& pair = pairs_[p];
+        if (!found[p]) bound[p] = bindReference(*cache_, pair);
+        computed[p] =
+            contactReference(bound[p], pair, *shapes_, work_.islands[static_cast<std::size_t>(pair.a)].matrix,
+                             work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
+    });
+
+    const std::size_t slot = std::min(preparation_.budgetRemaining / working, kSweepSlot);
+    std::vector<std::size_t> budgets(working, slot);
+    std::vector<char> penetrating(working, 0);
+    std::vector<PairGeometry*> candidates(working, nullptr);
+    for (std::size_t p = 0; p < working; ++p) {
+        storeReference(p, std::move(computed[p]));
+        ContactReference spare;
+        const ContactReference& ref = reference(p, spare);
+        const IslandPair& pair = pairs_[p];
+        const double tolerance = std::max(pairEpsilon(pair), ref.tolerance);
+        if (ref.planeCount == 0 || linearPenetration(ref, offset(pair.a), offset(pair.b)) > tolerance)
+            candidates[p] = geometry(p);
+    }
+    forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
+        if (!candidates[p]) return;
+        const IslandPair& pair = pairs_[p];
+        penetrating[p] = pairPenetration(shape(pair.a), offset(pair.a), shape(pair.b), offset(pair.b),
+                                         *candidates[p], budgets[p]) > 0.0;
+    });
+    std::size_t stored = 0;
+    for (std::size_t p = 0; p < working; ++p) {
+        stored += slot - budgets[p];
+        if (PairGeometry* g = candidates[p]) {
+            g->edgeIncomplete = false;
+            if (g->faceIncomplete) g->faceIncomplete = g->reserved = false;
+        }
+    }
+    preparation_.budgetRemaining -= stored;
+    completionSweeps(penetrating, working);
+}
+
+void CollisionStage::completionSweeps(std::vector<char>& penetrating, std::size_t working) {
+    std::vector<std::size_t> pending;
+    std::vector<std::size_t> budgets;
+    for (;;) {
+        pending.clear();
+        for (std::size_t p = 0; p < working; ++p) {
+            const PairGeometry* g = geometries_[p];
+            if (g && penetrating[p] && !isPairComplete(shape(pairs_[p].a), shape(pairs_[p].b), *g))
+                pending.push_back(p);
+        }
+        if (pending.empty()) return;
+        const std::size_t count = pending.size();
+        std::size_t& remaining = preparation_.budgetRemaining;
+        std::size_t& cap = preparation_.budgetCap;
+        if (remaining < count && cap < kBudgetCeiling) {
+            const std::size_t extra = std::min(count - remaining, kBudgetCeiling - cap);
+            cap += extra;
+            remaining += extra;
+        }
+        const std::size_t before = remaining;
+        if (remaining == 0) return;
+        const std::size_t share = remaining / count, rest = remaining % count;
+        budgets.resize(count);
+        for (std::size_t j = 0; j < count; ++j) budgets[j] = share + (j < rest ? 1 : 0);
+        forEachIndex(count, kSolverParallelFrom, execution_, [&](std::size_t j) {
+            const std::size_t p = pending[j];
+            visitSeparatingAxes(shape(pairs_[p].a), shape(pairs_[p].b), *geometries_[p], budgets[j],
+                                PrecomputeVisitor{});
+        });
+        bool completed = false;
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t p = pending[j];
+            remaining -= share + (j < rest ? 1 : 0) - budgets[j];
+            PairGeometry& g = *geometries_[p];
+            g.edgeIncomplete = false;
+            if (g.faceIncomplete) g.faceIncomplete = g.reserved = false;
+            completed = completed || isPairComplete(shape(pairs_[p].a), shape(pairs_[p].b), g);
+        }
+        if (remaining == before && !completed) return;
+    }
+}
+
+bool CollisionStage::geometryComplete(std::size_t p) {
+    if (complete_[p]) return true;
+    const PairGeometry* g = geometries_[p];
+    if (!g || !isPairComplete(shape(pairs_[p].a), shape(pairs_[p].b), *g)) return false;
+    complete_[p] = 1;
+    return true;
+}
+
+void CollisionStage::collectActivePairs() {
+    active_.clear();
+    precomputable_.clear();
+    const std::vector<Vec3>& offsets = work_.offsets;
+    const bool hullMode = settings_.collisionMode == static_cast<std::int16_t>(CollisionMode::ConvexHull);
+    ContactReference spare;
+    for (std::size_t p = 0; p < pairs_.size(); ++p) {
+        const IslandPair& pair = pairs_[p];
+        if (!pairBoundsOverlap(pair, offsets)) continue;
+        if (!(pairWeights_[p] * strength_ > kSolverEpsilon)) continue;
+        // Only references made before this pass may be precomputed: the pass itself would make
+        // the others, in pair order.
+        const bool storedBefore = storedReference(p) != nullptr;
+        const ContactReference& ref = reference(p, spare);
+        // A reference without planes gives no push.
+        if (ref.planeCount == 0) continue;
+        const double excess = linearPenetration(ref, offset(pair.a), offset(pair.b));
+        const double tolerance = std::max(pairEpsilon(pair), ref.tolerance);
+        if (excess <= tolerance) continue;
+        active_.push_back(p);
+        precomputable_.push_back(hullMode && storedBefore && excess > tolerance &&
+                                 (preparation_.budgetRemaining == 0 || geometryComplete(p)));
+    }
+}
+
+void CollisionStage::precomputeContacts() {
+    precomputedPairs_.clear();
+    precomputed_.clear();
+    precomputedSlot_.assign(active_.size(), -1);
+    if (pairs_.size() < kSolverParallelFrom) return;
+    for (std::size_t j = 0; j < active_.size() && precomputedPairs_.size() < capacity_; ++j)
+        if (precomputable_[j]) precomputedPairs_.push_back(j);
+    if (precomputedPairs_.size() < kSolverParallelFrom) {
+        precomputedPairs_.clear();
+        return;
+    }
+    const std::vector<Vec3>& offsets = work_.offsets;
+    precomputed_.resize(precomputedPairs_.size());
+    forEachIndex(precomputedPairs_.size(), kSolverParallelFrom, execution_, [&](std::size_t k) {
+        const std::size_t p = active_[precomputedPairs_[k]];
+        PairGeometry scratch = scratchPairGeometry();
+        std::size_t noBudget = 0;
+        precomputed_[k] = computeContact(p, *storedReference(p), geometries_[p] ? *geometries_[p] : scratch,
+                                         noBudget, offsets);
+    });
+    for (std::size_t k = 0; k < precomputedPairs_.size(); ++k)
+        precomputedSlot_[precomputedPairs_[k]] = static_cast<std::int32_t>(k);
+}
+
+void CollisionStage::pass() {
+    const std::size_t n = work_.offsets.size();
+    std::vector<Vec3>& offsets = work_.offsets;
+    std::fill(pushSums_.begin(), pushSums_.end(), Vec3{});
+    std::fill(weightSums_.begin(), weightSums_.end(), 0.0);
+    collectActivePairs();
+    precomputeContacts();
+
+    ContactReference spare;
+    for (std::size_t j = 0; j < active_.size(); ++j) {
+        const std::size_t p = active_[j];
+        const IslandPair& pair = pairs_[p];
+        const Shape& a = shape(pair.a);
+        const Shape& b = shape(pair.b);
+        const double weight = pairWeights_[p];
+        const double s = weight * strength_;
+        const double epsilon = std::max(a.epsilon, b.epsilon);
+
+        ContactPush push;
+        if (precomputedSlot_[j] >= 0) {
+            push = precomputed_[static_cast<std::size_t>(precomputedSlot_[j])];
+        } else {
+            const ContactReference& ref = reference(p, spare);
+            PairGeometry scratch = scratchPairGeometry();
+            PairGeometry* g = geometry(p);
+            push = computeContact(p, ref, g ? *g : scratch, preparation_.budgetRemaining, offsets);
+        }
+        if (!push.valid) continue;
+
+        const auto ia = static_cast<std::size_t>(pair.a), ib = static_cast<std::size_t>(pair.b);
+        pushSums_[ia] += push.pushA * s;
+        pushSums_[ib] += push.pushB * s;
+        // A push much shorter than the floor hardly counts toward the island's share.
+        const double floor =
+            std::max(epsilon, kPushFloorRelative * std::sqrt(std::min(a.radiusSquared, b.radiusSquared)));
+        const double f2 = floor * floor;
+        const double la = push.pushA.lengthSquared(), lb = push.pushB.lengthSquared();
+        weightSums_[ia] += la * (push.weight * weight) / (f2 + la);
+        weightSums_[ib] += lb * (push.weight * weight) / (f2 + lb);
+        if (diagnostics_)
+            diagnostics_->contactPairs.emplace_back(static_cast<std::uint64_t>(pair.a),
+                                                    static_cast<std::uint64_t>(pair.b));
+    }
+
+    const bool slide = !slideAxes_.empty();
+    for (std::size_t i = 0; i < n; ++i) {
+        Vec3 candidate = offsets[i] + pushSums_[i] * (kPushShare / std::max(weightSums_[i], 1.0));
+        if (slide && slideAxes_[i].strength > 0.0)
+            candidate = preferSlide(slideAxes_[i], candidate, anchors_[i]);
+        candidate = work_.limitOffset(i, candidate);
+        if ((candidate - offsets[i]).length() > (*shapes_)[i].epsilon) moved_ = true;
+        offsets[i] = candidate;
+    }
+}
+
+void CollisionStage::iterate() {
+    const std::size_t n = work_.offsets.size();
+    const int k = std::max(settings_.collisionIterations, 1);
+    const double pull = std::pow(attachmentFactor_, 1.0 / k);
+    const double attachment = work_.attachment;
+    std::vector<Vec3>& offsets = work_.offsets;
+    pushSums_.assign(n, Vec3{});
+    weightSums_.assign(n, 0.0);
+
+    for (int i = 0; i < k; ++i) {
+        moved_ = false;
+        for (std::size_t j = 0; j < n; ++j) offsets[j] = work_.limitOffset(j, offsets[j] * pull);
+        for (Vec3& anchor : anchors_) anchor = anchor * pull;
+        pass();
+        pass();
+        if (diagnostics_) diagnostics_->iterationsUsed = i + 1;
+        if (checkContacts(offsets, nullptr)) {
+            if (attachment <= 0.0 || i + 1 == k) return;
+            // The pull of all remaining iterations at once, if that keeps the contacts resolved.
+            const double rest = std::pow(pull, k - i - 1);
+            std::vector<Vec3> trial(n);
+            for (std::size_t j = 0; j < n; ++j) trial[j] = work_.limitOffset(j, offsets[j] * rest);
+            if (checkContacts(trial, nullptr)) {
+                offsets = std::move(trial);
+                return;
+            }
+        }
+        if (!moved_ && attachment <= 0.0) return;
+    }
+}
+
+void CollisionStage::run() {
+    const std::size_t n = bind_.islands.size();
+    cache_ = acquireContactCache(bind_, settings_, execution_);
+    preparation_ = loadPreparation(*cache_, preparationKey(bind_, poses_, settings_));
+    capacity_ = contactMapCapacity(pairs_.size());
+    preparation_.geometryCapacity = capacity_;
+    prepareShapes();
+
+    normals_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) normals_[i] = normalizedOr(poses_[i].normal, kUnitY);
+    if (settings_.collisionSlideBias > 0.0) {
+        slideAxes_.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            slideAxes_[i] = computeSlideAxes(bind_.islands[i], poses_[i], settings_, work_.islands[i].matrix);
+        anchors_ = work_.offsets;
+    }
+    referenceSlot_.assign(pairs_.size(), -1);
+    references_.reserve(std::min(pairs_.size(), capacity_));
+    if (pairs_.size() >= kSolverParallelFrom) bulkPreparation();
+
+    if (work_.attachment < 1.0) iterate();
+
+    if (diagnostics_) {
+        auto& contacts = diagnostics_->contactPairs;
+        std::sort(contacts.begin(), contacts.end());
+        contacts.erase(std::unique(contacts.begin(), contacts.end()), contacts.end());
+        diagnostics_->converged = checkContacts(work_.offsets, &diagnostics_->unresolvedContacts);
+    }
+    publishPreparation(*cache_, std::move(preparation_), shapesHolder_);
+}
+
+}  // namespace
+
+SlideAxes computeSlideAxes(const BindIsland& island, const IslandPose& pose, const SolveSettings& settings,
+                           const Matrix4& islandMatrix) {
+    SlideAxes axes;
+    if (!pose.valid || !(settings.collisionSlideBias > 0.0)) return axes;
+
+    // Area moments of the closed outline (Green's theorem over its edges).
+    double s0 = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    const std::size_t count = island.hull.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Point& p = island.hull[i];
+        const Point& q = island.hull[(i + 1) % count];
+        const double f = p.x * q.y - q.x * p.y;
+        s0 += f;
+        sx += (p.x + q.x) * f;
+        sy += (p.y + q.y) * f;
+        sxx += (p.x * p.x + p.x * q.x + q.x * q.x) * f;
+        syy += (p.y * p.y + p.y * q.y + q.y * q.y) * f;
+        sxy += (2.0 * p.x * p.y + p.x * q.y + q.x * p.y + 2.0 * q.x * q.y) * f;
+    }
+    if (!(std::fabs(s0) > kMomentEpsilon)) return axes;
+    const double cx = sx / (3.0 * s0), cy = sy / (3.0 * s0);
+    const double vxx = sxx / (6.0 * s0) - cx * cx;
+    const double vyy = syy / (6.0 * s0) - cy * cy;
+    const double vxy = sxy / (12.0 * s0) - cx * cy;
+    const double anisotropy = std::min(
+        std::hypot(vxx - vyy, 2.0 * vxy) / std::max(vxx + vyy, kMomentEpsilon) / kFullAnisotropy, 1.0);
+    if (!(anisotropy > kSolverEpsilon)) return axes;
+
+    const Vec3 normal = normalizedOr(pose.normal, kUnitY);
+    const Vec3& axis = island.footprintAxis;
+    Vec3 m =
+        Vec3{axis.x * settings.scaleX, axis.y * settings.scaleY, axis.z * settings.scaleZ} * islandMatrix;
+    m = m - normal * dot(normal, m);
+    const double length2 = m.lengthSquared();
+    if (!(length2 > kMomentEpsilon)) return axes;
+    axes.longAxis = m / std::sqrt(length2);
+    axes.crossAxis = normalizedOr(cross(normal, axes.longAxis), kUnitY);
+    const double scale2 = std::max({settings.scaleX * settings.scaleX, settings.scaleY * settings.scaleY,
+                                    settings.scaleZ * settings.scaleZ, kMomentEpsilon});
+    axes.strength =
+        clamp01(settings.collisionSlideBias) * anisotropy * length2 / (scale2 * kLongAxisFade + length2);
+    return axes;
+}
+
+Vec3 preferSlide(const SlideAxes& axes, const Vec3& candidate, const Vec3& anchor) {
+    const Vec3 drift = candidate - anchor;
+    Vec3 result = candidate;
+    result -= axes.crossAxis *
+              ((1.0 - 1.0 / (axes.strength * kCrossDriftDamping + 1.0)) * dot(drift, axes.crossAxis));
+    result -=
+        axes.longAxis * ((1.0 - 1.0 / (axes.strength * kLongDriftDamping + 1.0)) * dot(drift, axes.longAxis));
+    return result;
+}
+
+Vec3 dampAcrossSlide(const SlideAxes& axes, const Vec3& direction) {
+    if (!(axes.strength > 0.0)) return direction;
+    return direction - axes.crossAxis * ((1.0 - 1.0 / (kCrossPushDamping * axes.strength + 1.0)) *
+                                         dot(direction, axes.crossAxis));
+}
+
+bool runCollisionStage(BindData& bind, const std::vector<IslandPose>& poses, const SolveSettings& settings,
+                       const std::vector<double>& collisionWeights, SolverWork& work, double attachmentFactor,
+                       SolveDiagnostics* diagnostics, Execution execution) {
+    CollisionStage stage(bind, poses, settings, collisionWeights, work, attachmentFactor, diagnostics,
+                         execution);
+    if (!stage.hasPairs()) return false;
+    stage.run();
+    return true;
+}
+
+}  // namespace vorlan

@@ -1,0 +1,172 @@
+// Convex collision shapes of islands, the axis sets used to test them against each other, and the
+// small geometric queries the pair tests are built from (bounds, projection intervals).
+//
+// A shape is a convex polyhedron given by its vertices plus two deduplicated lists of unit
+// directions: face normals and edge directions. Together with the cross products of one shape's
+// edge directions with another's they are the candidate separating axes of a pair (see
+// SeparatingAxes.h). Shapes are immutable once built and are read concurrently.
+//
+// Frames: rest shapes are built with the identity pose and live in bind space; current shapes are
+// built with the island's pose and live in world space. Every vertex is placed the same way:
+// scaled about the island's sample centroid, moved by the island matrix (the pose with its
+// rotation weakened by rotationStrength about the scaled rest center), then pushed along the pose
+// normal by normalOffset.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "core/base/ArrayView.h"
+#include "core/record/BindData.h"
+#include "core/base/Math.h"
+#include "core/solve/SolveSettings.h"
+
+namespace vorlan {
+
+// addUniqueAxis's answer when it refused the direction (zero length or not finite).
+constexpr std::size_t kNoAxis = std::numeric_limits<std::size_t>::max();
+
+// The normal arc of one hull edge on the Gauss map: unit directions perpendicular to the edge
+// lying between its two outward face normals are those with x·u1 >= 0 and x·u2 >= 0. u1 is the
+// first face's normal with the second's component removed, u2 the other way round. An invalid
+// cone (all zero) accepts every direction.
+struct EdgeCone {
+    Vec3 u1;
+    Vec3 u2;
+    bool valid = false;
+};
+
+// An undirected edge of a collision hull with the triangles that use it. Only an edge between
+// exactly two triangles has a Gauss-map arc, so the first two (ascending by index) are kept
+// inline with the count: the shape builder reads every edge of every island on every pose
+// change, and a list per edge would cost a cache miss each.
+struct HullEdge {
+    std::int32_t a = 0;  // a < b
+    std::int32_t b = 0;
+    std::int32_t triangleCount = 0;
+    std::array<std::int32_t, 2> triangles{{-1, -1}};  // the first two, -1 where there are fewer
+};
+
+// (min, max) of the projections of a vertex set on an axis.
+struct Interval {
+    double min = 0.0;
+    double max = 0.0;
+};
+
+struct Shape {
+    // World space for current shapes, rest space for rest shapes. Empty: the shape takes part in
+    // nothing.
+    std::vector<Point> vertices;
+    // All x, all y, all z of the vertices; filled only when soaReady and extras were computed.
+    std::array<std::vector<double>, 3> coordinateArrays;
+    bool soaReady = false;  // built with a mode other than Capsule
+    // Per face axis: (min, max) of (v - vertices[0])·axis over all vertices.
+    std::vector<Interval> faceIntervals;
+    std::vector<Vec3> faceAxes;  // unit, no two parallel
+    std::vector<Vec3> edgeAxes;  // unit, no two parallel
+    // The normal arcs of the hull edges (hull shapes only), grouped by edge axis: the cones of
+    // axis k are edgeCones[edgeConeStart[k] .. edgeConeStart[k + 1]), in hull-edge order (see
+    // conesOf). edgeConeStart is empty for a shape without cones. Two flat lists instead of a
+    // list per axis: shapes are rebuilt for every pose, and each list would be an allocation.
+    std::vector<EdgeCone> edgeCones;
+    std::vector<std::uint32_t> edgeConeStart;
+    // The edge axes and their Gauss-map arcs as coordinate arrays, for the vectorised edge-pair
+    // prefilter of the pair test (SeparatingAxes.h): nine blocks of edgeAxes.size() doubles, the
+    // axes' x, y, z, then u1 × axis, then u2 × axis. The arc vectors are zero for an axis without
+    // exactly one valid cone. Filled by edgeArcArrays for exact hulls when extras are computed.
+    std::vector<double> edgeArcs;
+    // Vertex index pairs, filled only when edges were asked for (display).
+    std::vector<std::array<std::int32_t, 2>> edges;
+    Point worldCentroid;  // average of the vertices
+    Point localCenter;    // sample centroid plus the average scaled offset, before the island matrix
+    Vec3 boundsMin;
+    Vec3 boundsMax;
+    double epsilon = 0.0;           // scale of rounding error in this shape's coordinates
+    double contactTolerance = 0.0;  // max(minWidth * 1e-6, epsilon)
+    double minWidth = 0.0;          // thinnest extent across the face normals (at most the diagonal)
+    double radiusSquared = 0.0;     // largest squared vertex distance from worldCentroid
+    // True only for a ConvexHull shape whose faces are all well defined and whose scale is not
+    // degenerate; only then do the edge cones prune edge pairs.
+    bool exactHull = false;
+};
+
+// The cones of one edge axis of a shape (empty for an axis without cones).
+using ConeRange = ArrayView<EdgeCone>;
+
+inline ConeRange conesOf(const Shape& shape, std::size_t axis) {
+    if (axis + 1 >= shape.edgeConeStart.size()) return {};
+    const std::uint32_t from = shape.edgeConeStart[axis], to = shape.edgeConeStart[axis + 1];
+    return {shape.edgeCones.data() + from, to - from};
+}
+
+// The collision shape of one island.
+//
+// poseMatrix is the island's rest-to-current matrix (identity for rest shapes) and poseNormal its
+// current normal (not normalised here; it scales normalOffset as given). hullEdges, when not null,
+// must be buildHullEdges(island) (the solver caches them); null builds them on demand. wantEdges
+// fills Shape::edges for display; computeExtras fills everything the pair tests need (centroids,
+// bounds, coordinate arrays, face intervals, widths and tolerances) - shapes built without it are
+// for display only.
+//
+// Kinds, by settings.collisionMode: 0 Radius (a 16-gon prism circumscribing the island radius),
+// 1 Capsule (a 16-gon stadium prism around the footprint capsule), 2 ConvexHull (the collision
+// hull, extruded along the footprint normal when thinner than collisionThickness; an island
+// without collision triangles uses its 2D outline as a prism profile when it has three points or
+// more, else the capsule). Degenerate input never fails: zero directions fall back or are
+// dropped, a degenerate hull only loses exactHull, and out-of-range triangle or edge indices
+// are skipped (and also clear exactHull).
+Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, const Vec3& poseNormal,
+                          const SolveSettings& settings, const std::vector<HullEdge>* hullEdges,
+                          bool wantEdges, bool computeExtras);
+
+// Every undirected edge of the island's collision triangles, sorted ascending by (a, b), each with
+// the triangles that use it in triangle order.
+std::vector<HullEdge> buildHullEdges(const BindIsland& island);
+
+// Normalises v and returns the index of the stored axis parallel or antiparallel to it (|dot| above
+// 0.999999999999), appending it first when there is none. A zero or non-finite v adds nothing and
+// returns kNoAxis.
+std::size_t addUniqueAxis(std::vector<Vec3>& axes, const Vec3& v);
+
+// What the bounds test reads of a shape, packed: the solver's pair scans keep one per island in a
+// dense list instead of reaching into the shapes.
+struct ShapeBounds {
+    Vec3 min, max;
+    double epsilon = 0.0;
+    bool empty = true;
+};
+
+inline ShapeBounds shapeBounds(const Shape& shape) {
+    return {shape.boundsMin, shape.boundsMax, shape.epsilon, shape.vertices.empty()};
+}
+
+// Axis-aligned bounds test of two shapes moved by their offsets, with a margin of the larger
+// shape epsilon. An empty shape overlaps nothing.
+inline bool boundsOverlap(const ShapeBounds& a, const Vec3& offsetA, const ShapeBounds& b, const Vec3& offsetB) {
+    if (a.empty || b.empty) return false;
+    const double margin = std::max(a.epsilon, b.epsilon);
+    for (int k = 0; k < 3; ++k) {
+        if (!(offsetB[k] + b.max[k] + margin >= offsetA[k] + a.min[k])) return false;
+        if (!(offsetA[k] + a.max[k] + margin >= offsetB[k] + b.min[k])) return false;
+    }
+    return true;
+}
+
+inline bool boundsOverlap(const Shape& a, const Vec3& offsetA, const Shape& b, const Vec3& offsetB) {
+    return boundsOverlap(shapeBounds(a), offsetA, shapeBounds(b), offsetB);
+}
+
+// The shape's edge axes and arc vectors in the layout of Shape::edgeArcs, computed from its edge
+// axes and cones. For x = axis × e and a cone vector u, x·u = e·(u × axis): the arc vectors turn
+// the cone test of a cross product into two dot products with the other edge direction.
+std::vector<double> edgeArcArrays(const Shape& shape);
+
+// (min, max) of (v - origin)·axis over the shape's vertices; (+max double, -max double) for an empty
+// shape. Uses the coordinate arrays when they are there; both ways give the same bits.
+Interval projectInterval(const Shape& shape, const Vec3& axis, const Point& origin);
+
+}  // namespace vorlan

@@ -1,0 +1,373 @@
+// The contact reference cache.
+//
+// The problem: scales are usually laid out overlapping a little (roof tiles, fish scales), so
+// "penetrating" cannot mean "the shapes intersect". It means "they intersect more than they did
+// at bind time", and that needs, per pair, a measure of the bind-time overlap that can be
+// compared with the current one for any trial offsets, thousands of times per evaluation.
+//
+// The method: at rest, a pair's overlap is measured along the direction that removes it most
+// cheaply. The candidates are the separating-axis candidates of the two rest shapes, both signs;
+// the cost of a direction is the squared length of the motion that removes the overlap along it
+// when both islands move apart tangentially to their surfaces (first search) or freely (second
+// search, which picks up a lift out of the surface when that is cheaper, as it is for thin
+// plates side by side). At most two such directions are kept per pair (BindReference). At solve
+// time each direction is carried into the scaled rest frame of the pair and then into world
+// space by each island's matrix, giving up to four planes whose excess over the bind overlap is
+// linear in the offsets (ContactReference). That estimate is what the iterations filter and
+// converge on; the exact separating-axis depth decides the rest.
+//
+// Approximations: the linearisation ignores the rotation of the islands relative to each other
+// beyond the two per-island planes; it is exact for translations, which are all the solver
+// applies.
+//
+// Reuse: rest shapes and references depend only on the bind and a few settings (the cache key);
+// current shapes and the projections stored per pair depend on the poses too (the preparation
+// key). A repeated evaluation reuses all of it; the next frame reuses the separating axes only.
+#include "core/solve/collision/ContactCache.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <shared_mutex>
+
+#include "core/solve/collision/detail/ContactVisitors.h"
+#include "core/solve/collision/SeparatingAxes.h"
+#include "core/solve/Solver.h"
+
+namespace vorlan {
+
+namespace {
+
+// Directions and normals shorter than this take their fallback.
+constexpr double kDirectionLength = 1e-9;
+// A scale component at or below this collapses its axis; so does an axis component above it.
+constexpr double kDegenerateScale = 1e-9;
+// Two unit axes with |dot| above this are the same direction (about 1.4e-6 rad apart).
+constexpr double kParallelDot = 0.999999999999;
+// The reference tolerance grows with the pair's size: rounding of coordinates a diameter apart.
+constexpr double kReferenceRelative = 1e-6;
+
+const Vec3 kUnitX{1.0, 0.0, 0.0};
+const Vec3 kUnitY{0.0, 1.0, 0.0};
+const Vec3 kUnitZ{0.0, 0.0, 1.0};
+
+Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
+    const double l = v.length();
+    if (!(l > kDirectionLength) || !std::isfinite(l)) return fallback;
+    return v / l;
+}
+
+// The key hash: FNV-1a over 64-bit words, with its own start value. Doubles enter as their bit
+// patterns, counts and flags as the bits of their value converted to double.
+struct KeyHash {
+    std::uint64_t h = 1469598103934665603ull;
+
+    void word(std::uint64_t w) { h = (h ^ w) * 1099511628211ull; }
+    void number(double d) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        word(bits);
+    }
+    void count(std::size_t n) { number(static_cast<double>(n)); }
+    void point(const Point& p) {
+        number(p.x);
+        number(p.y);
+        number(p.z);
+    }
+    void vector(const Vec3& v) {
+        number(v.x);
+        number(v.y);
+        number(v.z);
+    }
+};
+
+// The prism thickness of an island's collision shape: the hull depth along the footprint normal
+// (scaled by collisionScale), at least the positive collisionThickness. Rest shapes depend on the
+// thickness only through this value.
+double prismThickness(const BindIsland& island, const SolveSettings& settings) {
+    const Vec3 normal = normalizedOr(island.footprintNormal, kUnitY);
+    double lo = 0.0, hi = 0.0;
+    for (std::size_t i = 0; i < island.collisionHull.size(); ++i) {
+        const double h =
+            dot(normal, island.collisionHull[i] - island.footprintCenter) * settings.collisionScale;
+        lo = i == 0 ? h : std::min(lo, h);
+        hi = i == 0 ? h : std::max(hi, h);
+    }
+    return std::max(hi - lo, settings.collisionThickness > 0.0 ? settings.collisionThickness : 0.0);
+}
+
+BindReference measureBindReference(const ContactReferenceCache& cache, const IslandPair& pair) {
+    const Shape& a = cache.restShapes[static_cast<std::size_t>(pair.a)];
+    const Shape& b = cache.restShapes[static_cast<std::size_t>(pair.b)];
+    BindReference reference;
+    PairGeometry geometry;
+    std::size_t budget = kReferenceBudget;
+    const Vec3 atRest;
+
+    double depth = 0.0;
+    if (!a.vertices.empty() && !b.vertices.empty() && boundsOverlap(a, atRest, b, atRest)) {
+        PenetrationVisitor visitor(geometry, atRest, std::max(a.epsilon, b.epsilon));
+        if (visitSeparatingAxes(a, b, geometry, budget, visitor)) depth = visitor.best;
+    }
+    reference.restOverlapping = depth > 0.0;
+
+    if (depth > 0.0) {
+        const Vec3 normalA = normalizedOr(cache.restNormals[static_cast<std::size_t>(pair.a)], kUnitY);
+        const Vec3 normalB = normalizedOr(cache.restNormals[static_cast<std::size_t>(pair.b)], kUnitY);
+        const double margin = std::max(a.epsilon, b.epsilon);
+        const Vec3 centroids = b.worldCentroid - a.worldCentroid;
+        // First with the motion kept in the surface planes, then free.
+        for (double lift : {0.0, 1.0}) {
+            BindDirectionVisitor search(normalA, normalB, lift);
+            visitSeparatingAxes(a, b, geometry, budget, search);
+            if (!search.found) continue;
+            if (reference.count == 1 &&
+                std::fabs(dot(search.chosen, reference.records[0].axis)) > kParallelDot)
+                continue;
+            BindAxisRecord& record = reference.records[static_cast<std::size_t>(reference.count++)];
+            record.axis = search.chosen;
+            const Point& origin = a.vertices[0];
+            record.bindOverlap =
+                projectInterval(a, search.chosen, origin).max - projectInterval(b, search.chosen, origin).min;
+            const double along = dot(search.chosen, centroids);
+            record.side = along > margin ? 1 : (along < -margin ? -1 : 0);
+        }
+    }
+
+    if (reference.count == 0) {
+        const Vec3 sideways =
+            normalizedOr(cross(cache.restNormals[static_cast<std::size_t>(pair.a)], kUnitZ), kUnitX);
+        BindAxisRecord& record = reference.records[0];
+        record.axis = normalizedOr(b.worldCentroid - a.worldCentroid, sideways);
+        record.bindOverlap = 0.0;
+        record.side = 1;
+        reference.count = 1;
+    }
+    return reference;
+}
+
+}  // namespace
+
+std::uint64_t contactCacheKey(const BindData& bind, const SolveSettings& settings) {
+    KeyHash h;
+    h.number(static_cast<double>(settings.collisionMode));
+    h.number(settings.collisionScale);
+    h.count(bind.islands.size());
+    for (const BindIsland& island : bind.islands) {
+        h.number(prismThickness(island, settings));
+        h.point(island.center);
+        h.point(island.footprintCenter);
+        h.vector(island.footprintAxis);
+        h.vector(island.footprintNormal);
+        h.vector(island.driverNormal);
+        h.number(island.radius);
+        h.number(island.footprintHalfLength);
+        h.number(island.footprintRadius);
+        h.count(island.hull.size());
+        for (const Point& p : island.hull) h.point(p);
+        h.count(island.collisionHull.size());
+        for (const Point& p : island.collisionHull) h.point(p);
+        h.count(island.collisionTriangles.size());
+        for (const auto& t : island.collisionTriangles)
+            for (std::int32_t v : t) h.number(static_cast<double>(v));
+    }
+    return h.h;
+}
+
+std::uint64_t preparationKey(const BindData& bind, const std::vector<IslandPose>& poses,
+                             const SolveSettings& settings) {
+    KeyHash h;
+    h.number(settings.scaleX);
+    h.number(settings.scaleY);
+    h.number(settings.scaleZ);
+    h.number(settings.rotationStrength);
+    h.number(settings.normalOffset);
+    h.number(settings.collisionScale);
+    for (const BindIsland& island : bind.islands) {
+        h.count(island.samples.size());
+        for (const DriverSample& s : island.samples) {
+            h.point(s.restPoint);
+            h.number(s.weight);
+        }
+    }
+    for (const IslandPose& pose : poses) {
+        h.number(pose.valid ? 1.0 : 0.0);
+        if (!pose.valid) continue;
+        h.vector(pose.normal);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) h.number(pose.matrix(r, c));
+    }
+    return h.h;
+}
+
+std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const SolveSettings& settings,
+                                                           Execution execution) {
+    const std::uint64_t key = contactCacheKey(bind, settings);
+    std::shared_ptr<ContactReferenceCache> current = std::atomic_load(&bind.contactCache);
+    if (current && current->key == key) return current;
+
+    auto cache = std::make_shared<ContactReferenceCache>();
+    cache->key = key;
+    cache->referenceCapacity = contactMapCapacity(bind.collisionEdges.size());
+    cache->references.reserve(std::min(cache->referenceCapacity, bind.collisionEdges.size()));
+    const std::size_t n = bind.islands.size();
+    cache->restShapes.resize(n);
+    cache->restNormals.resize(n);
+    const bool hulls = settings.collisionMode == static_cast<std::int16_t>(CollisionMode::ConvexHull);
+    if (hulls) cache->hullEdges.resize(n);
+
+    SolveSettings rest = settings;
+    rest.scaleX = rest.scaleY = rest.scaleZ = 1.0;
+    rest.rotationStrength = 1.0;
+    rest.normalOffset = 0.0;
+    ContactReferenceCache& c = *cache;
+    forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
+        const BindIsland& island = bind.islands[i];
+        if (hulls) c.hullEdges[i] = buildHullEdges(island);
+        c.restNormals[i] = normalizedOr(island.driverNormal, kUnitY);
+        c.restShapes[i] = buildCollisionShape(island, Matrix4::identity(), c.restNormals[i], rest,
+                                              hulls ? &c.hullEdges[i] : nullptr, false, true);
+    });
+    std::atomic_store(&bind.contactCache, cache);
+    return cache;
+}
+
+BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair) {
+    {
+        // Every evaluation looks up every pair, from parallel loops: readers share the lock.
+        std::shared_lock<std::shared_mutex> lock(cache.mutex);
+        const auto found = cache.references.find(pair);
+        if (found != cache.references.end()) return found->second;
+    }
+    const BindReference reference = measureBindReference(cache, pair);
+    std::unique_lock<std::shared_mutex> lock(cache.mutex);
+    if (cache.references.size() < cache.referenceCapacity) cache.references.emplace(pair, reference);
+    return reference;
+}
+
+std::vector<char> findBindReferences(ContactReferenceCache& cache, const IslandPair* pairs, std::size_t count,
+                                     BindReference* out) {
+    std::vector<char> found(count, 0);
+    std::shared_lock<std::shared_mutex> lock(cache.mutex);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto it = cache.references.find(pairs[i]);
+        if (it == cache.references.end()) continue;
+        out[i] = it->second;
+        found[i] = 1;
+    }
+    return found;
+}
+
+ContactReference contactReference(ContactReferenceCache& cache, const IslandPair& pair,
+                                  const std::vector<Shape>& currentShapes, const Matrix4& matrixA,
+                                  const Matrix4& matrixB, const Vec3& scale) {
+    return contactReference(bindReference(cache, pair), pair, currentShapes, matrixA, matrixB, scale);
+}
+
+ContactReference contactReference(const BindReference& bound, const IslandPair& pair,
+                                  const std::vector<Shape>& currentShapes, const Matrix4& matrixA,
+                                  const Matrix4& matrixB, const Vec3& scale) {
+    const Shape& a = currentShapes[static_cast<std::size_t>(pair.a)];
+    const Shape& b = currentShapes[static_cast<std::size_t>(pair.b)];
+    ContactReference reference;
+    reference.restOverlapping = bound.restOverlapping;
+    if (a.vertices.empty() || b.vertices.empty()) return reference;
+    const double margin = std::max(a.epsilon, b.epsilon);
+    reference.tolerance =
+        std::max(margin, 2.0 * std::sqrt(std::min(a.radiusSquared, b.radiusSquared)) * kReferenceRelative);
+
+    const Point& origin = a.vertices[0];
+    for (int r = 0; r < bound.count; ++r) {
+        const BindAxisRecord& record = bound.records[static_cast<std::size_t>(r)];
+        // The rest direction in the scaled frame: dividing by the scale keeps the plane's
+        // offsets in rest units; an axis scaled to nothing cannot carry a needed component.
+        Vec3 w;
+        bool usable = true;
+        for (int k = 0; k < 3; ++k) {
+            if (std::fabs(scale[k]) <= kDegenerateScale) {
+                w[k] = 0.0;
+                if (std::fabs(record.axis[k]) > kDegenerateScale) usable = false;
+            } else {
+                w[k] = record.axis[k] / scale[k];
+            }
+        }
+        const double stretch = w.length();
+        if (!usable || !(stretch > kDegenerateScale)) continue;
+        w = w / stretch;
+        if (dot(w, b.localCenter - a.localCenter) * record.side < -margin) w = -w;
+        for (const Matrix4* m : {&matrixA, &matrixB}) {
+            const Vec3 n = normalizedOr(w * *m, kUnitY);
+            ContactPlane& plane = reference.planes[static_cast<std::size_t>(reference.planeCount++)];
+            plane.normal = n;
+            plane.excess = projectInterval(a, n, origin).max - projectInterval(b, n, origin).min -
+                           record.bindOverlap / stretch;
+        }
+    }
+    return reference;
+}
+
+double linearPenetration(const ContactReference& reference, const Vec3& offsetA, const Vec3& offsetB) {
+    const Vec3 relative = offsetB - offsetA;
+    double worst = 0.0;
+    for (int p = 0; p < reference.planeCount; ++p) {
+        const ContactPlane& plane = reference.planes[static_cast<std::size_t>(p)];
+        worst = std::max(worst, plane.excess - dot(plane.normal, relative));
+    }
+    return worst;
+}
+
+PreparationState loadPreparation(const ContactReferenceCache& cache, std::uint64_t key) {
+    PreparationState state;
+    state.key = key;
+    state.previous = std::atomic_load(&cache.preparation);
+    state.reusable = state.previous && state.previous->key == key && state.previous->currentShapes;
+    if (state.reusable) {
+        state.currentShapes = state.previous->currentShapes;
+        state.geometries = state.previous->pairGeometries;
+        state.budgetCap = state.previous->budgetCap;
+        state.budgetRemaining = state.previous->budgetRemaining;
+    }
+    return state;
+}
+
+void initialiseBudget(PreparationState& state, const std::vector<Shape>& currentShapes) {
+    std::size_t faces = 0;
+    for (const Shape& s : currentShapes) faces += s.faceAxes.size();
+    const std::size_t wanted =
+        faces > kBudgetCeiling / kBudgetPerFaceAxis ? kBudgetCeiling : faces * kBudgetPerFaceAxis;
+    state.budgetCap = state.budgetRemaining = std::max(std::min(wanted, kBudgetCeiling), kBudgetFloor);
+}
+
+PairGeometry* getPairGeometry(const IslandPair& pair, PreparationState& state) {
+    const auto found = state.geometries.find(pair);
+    if (found != state.geometries.end()) return &found->second;
+    if (state.budgetRemaining == 0 || state.geometries.size() >= state.geometryCapacity) return nullptr;
+    PairGeometry& geometry = state.geometries[pair];
+    if (!state.reusable && state.previous) {
+        const auto old = state.previous->pairGeometries.find(pair);
+        if (old != state.previous->pairGeometries.end() && old->second.hasCachedAxis) {
+            geometry.cachedAxis = old->second.cachedAxis;
+            geometry.hasCachedAxis = true;
+            geometry.warmStarted = true;
+            geometry.cachedIntervalsStale = true;
+        }
+    }
+    return &geometry;
+}
+
+void publishPreparation(ContactReferenceCache& cache, PreparationState&& state,
+                        std::shared_ptr<const std::vector<Shape>> currentShapes) {
+    auto published = std::make_shared<ContactReferenceCache::Preparation>();
+    published->key = state.key;
+    published->currentShapes = std::move(currentShapes);
+    published->pairGeometries = std::move(state.geometries);
+    published->budgetCap = state.budgetCap;
+    published->budgetRemaining = state.budgetRemaining;
+    std::shared_ptr<const ContactReferenceCache::Preparation> constant = std::move(published);
+    std::atomic_store(&cache.preparation, constant);
+}
+
+}  // namespace vorlan
