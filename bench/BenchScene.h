@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "core/record/BindData.h"
 #include "core/base/Math.h"
+#include "core/record/BindData.h"
 
 namespace vorlan::bench {
 

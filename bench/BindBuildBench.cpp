@@ -14,12 +14,12 @@
 #include <map>
 #include <memory>
 
-#include "core/record/BindText.h"
 #include "core/bind/BindBuilder.h"
 #include "core/bind/BodyTriangleIndex.h"
 #include "core/bind/ConvexHull.h"
 #include "core/bind/Islands.h"
 #include "core/bind/Neighbours.h"
+#include "core/record/BindText.h"
 #include "support/SyntheticCreature.h"
 
 namespace {
@@ -69,8 +69,8 @@ void BM_Sampling(benchmark::State& state) {
         for (const auto& vertices : c.partition.islandVertices) {
             const auto ids = chooseSampleVertices(vertices, c.scales.points, 16);
             // As the builder samples without a host query: the index answers directly.
-            samples += sampleIsland(ids, c.scales.points, c.body.points, c.surface, RegionMode::Global, {}, {},
-                                    c.index.get())
+            samples += sampleIsland(ids, c.scales.points, c.body.points, c.surface, RegionMode::Global, {},
+                                    {}, c.index.get())
                            .samples.size();
         }
         benchmark::DoNotOptimize(samples);
@@ -102,7 +102,8 @@ void BM_Footprints(benchmark::State& state) {
             const CenterAndRadius cr = islandCenterAndRadius(c.partition.islandVertices[i], c.scales.points);
             island.center = cr.center;
             island.radius = cr.radius;
-            const Vec3 n = islandFaceNormal(c.partition.islandPolygons[i], c.scales, c.scalesStarts, island.restFrame.row(2));
+            const Vec3 n = islandFaceNormal(c.partition.islandPolygons[i], c.scales, c.scalesStarts,
+                                            island.restFrame.row(2));
             computeFootprint(c.partition.islandVertices[i], c.scales.points, n, island);
             sum += island.footprintRadius;
         }
@@ -113,7 +114,8 @@ void BM_Footprints(benchmark::State& state) {
 void BM_Edges(benchmark::State& state) {
     const Creature& c = creature(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(neighbourEdges(c.bind.islands, 6, 0.0, RegionMode::Global, 0, c.surface, {}));
+        benchmark::DoNotOptimize(
+            neighbourEdges(c.bind.islands, 6, 0.0, RegionMode::Global, 0, c.surface, {}));
     }
 }
 
@@ -215,8 +217,12 @@ void nearestQueries(benchmark::State& state, bool indexed) {
         benchmark::DoNotOptimize(checksum);
     }
 }
-void BM_NearestIndexed(benchmark::State& state) { nearestQueries(state, true); }
-void BM_NearestPlainScan(benchmark::State& state) { nearestQueries(state, false); }
+void BM_NearestIndexed(benchmark::State& state) {
+    nearestQueries(state, true);
+}
+void BM_NearestPlainScan(benchmark::State& state) {
+    nearestQueries(state, false);
+}
 
 }  // namespace
 

@@ -30,8 +30,12 @@ void* operator new(std::size_t size) {
     g_allocated.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
     return p;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -55,7 +59,8 @@ struct Fixture {
             const std::string_view token(text.data() + i, j - i);
             const char c = token[0];
             if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
-                const bool integer = token.find_first_of(".eE") == std::string_view::npos && token.size() < 19;
+                const bool integer =
+                    token.find_first_of(".eE") == std::string_view::npos && token.size() < 19;
                 isInteger.push_back(integer);
                 if (integer) {
                     std::int64_t v = 0;
@@ -82,7 +87,8 @@ const Fixture& fixture() {
 void report(benchmark::State& state, std::size_t allocated) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture().text.size()));
     state.counters["textMB"] = static_cast<double>(fixture().text.size()) / 1e6;
-    state.counters["allocMB"] = static_cast<double>(allocated) / 1e6 / static_cast<double>(state.iterations());
+    state.counters["allocMB"] =
+        static_cast<double>(allocated) / 1e6 / static_cast<double>(state.iterations());
 }
 
 void BM_WriteBindText(benchmark::State& state) {

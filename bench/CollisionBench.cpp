@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "BenchMain.h"
-#include "core/solve/collision/ContactCache.h"
+#include "core/bind/BindBuilder.h"
 #include "core/fit/IslandFit.h"
 #include "core/solve/Solver.h"
-#include "core/bind/BindBuilder.h"
+#include "core/solve/collision/ContactCache.h"
 #include "support/SyntheticCreature.h"
 
 namespace vorlan::bench {
@@ -53,8 +53,7 @@ std::unique_ptr<Creature> makeCreature(bool heaped) {
     plates.radius = (heaped ? 0.6 : 0.42) * cell;
     plates.thickness = 0.1 * plates.radius;
     plates.lift = 0.05 * plates.radius;
-    made->bind =
-        buildBindRecord(testing::makePlates(tube, plates), testing::makeTubeBody(tube), {}, {}).bind;
+    made->bind = buildBindRecord(testing::makePlates(tube, plates), testing::makeTubeBody(tube), {}, {}).bind;
     for (int k = 0; k < 2; ++k) {
         testing::Tube moved = tube;
         moved.bend = 1.25 + 0.005 * k;
@@ -136,11 +135,11 @@ void BM_FitAllIslands(benchmark::State& state) {
     describe(state, c);
 }
 
-#define VORLAN_COLLISION_BENCH(name)                                                     \
-    BENCHMARK(name)                                                                      \
-        ->ArgNames({"creature", "threads"})                                              \
-        ->ArgsProduct({{0, 1}, {1, 2}})                                                  \
-        ->Unit(benchmark::kMillisecond)                                                  \
+#define VORLAN_COLLISION_BENCH(name)        \
+    BENCHMARK(name)                         \
+        ->ArgNames({"creature", "threads"}) \
+        ->ArgsProduct({{0, 1}, {1, 2}})     \
+        ->Unit(benchmark::kMillisecond)     \
         ->UseRealTime()
 VORLAN_COLLISION_BENCH(BM_FitAllIslands);
 VORLAN_COLLISION_BENCH(BM_FirstEvaluation);

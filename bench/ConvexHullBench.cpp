@@ -53,7 +53,8 @@ VertexSet qhullVertices(const std::vector<Point>& points, std::vector<coordT>& c
     qh_zero(qh, stderr);
     char options[] = "qhull Qt";
     VertexSet out;
-    const int status = qh_new_qhull(qh, 3, static_cast<int>(points.size()), coords.data(), False, options, nullptr, stderr);
+    const int status =
+        qh_new_qhull(qh, 3, static_cast<int>(points.size()), coords.data(), False, options, nullptr, stderr);
     if (status == 0) {
         vertexT* vertex;
         FORALLvertices {

@@ -1,8 +1,8 @@
 #include "cli/CoreCalls.h"
 
-#include "core/solve/ContactReport.h"
-#include "core/record/Topology.h"
 #include "core/bind/BindBuilder.h"
+#include "core/record/Topology.h"
+#include "core/solve/ContactReport.h"
 
 namespace vorlan::cli {
 
@@ -55,9 +55,9 @@ private:
 
 }  // namespace
 
-bool deformFrame(DeformState& state, const std::vector<Point>& bodyPoints, const std::vector<Point>& restPoints,
-                 const DeformerSettings& settings, const std::vector<double>& vertexWeights, DeformedFrame& out,
-                 std::string& error) {
+bool deformFrame(DeformState& state, const std::vector<Point>& bodyPoints,
+                 const std::vector<Point>& restPoints, const DeformerSettings& settings,
+                 const std::vector<double>& vertexWeights, DeformedFrame& out, std::string& error) {
     if (vertexWeights.size() != restPoints.size()) {
         error = "vorlan: " + std::to_string(vertexWeights.size()) + " vertex weights for " +
                 std::to_string(restPoints.size()) + " scales vertices.";
@@ -65,9 +65,11 @@ bool deformFrame(DeformState& state, const std::vector<Point>& bodyPoints, const
     }
     const DeformFlags flags = deformFlags(settings, state.bind);
     StateWeights weights(state.islandWeights);
-    const IslandTransforms transforms = prepareIslandTransforms(state.bind, bodyPoints, settings, flags, &weights);
+    const IslandTransforms transforms =
+        prepareIslandTransforms(state.bind, bodyPoints, settings, flags, &weights);
     // OBJ points are world points: the driven geometry's world matrix is the identity.
-    VertexPassContext context = makeVertexPassContext(state.bind, transforms, settings, flags, Matrix4::identity());
+    VertexPassContext context =
+        makeVertexPassContext(state.bind, transforms, settings, flags, Matrix4::identity());
 
     out.points = restPoints;
     std::vector<double> scaled(vertexWeights.size());

@@ -9,9 +9,9 @@
 
 #include "cli/Obj.h"
 #include "cli/Settings.h"
-#include "core/record/BindData.h"
-#include "core/deform/DeformPipeline.h"
 #include "core/base/Math.h"
+#include "core/deform/DeformPipeline.h"
+#include "core/record/BindData.h"
 
 namespace vorlan::cli {
 

@@ -42,7 +42,8 @@ bool loadMaps(const MapArgs& maps, bool withWeights, Evaluation& eval, std::stri
     if (eval.vertexWeights.empty()) eval.vertexWeights.assign(n, 1.0);
     const BindData& bind = eval.state.bind;
     eval.state.islandWeights.spacingWeights = islandMeans(bind.scaleIds, bind.islands.size(), spacing, 1.0);
-    eval.state.islandWeights.collisionWeights = islandMeans(bind.scaleIds, bind.islands.size(), collision, 1.0);
+    eval.state.islandWeights.collisionWeights =
+        islandMeans(bind.scaleIds, bind.islands.size(), collision, 1.0);
     eval.state.islandWeights.spacingBias = islandMeans(bind.scaleIds, bind.islands.size(), bias, 0.5);
     return true;
 }

@@ -11,11 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "core/deform/DeformPipeline.h"
 #include "core/bind/BindBuilder.h"
+#include "core/deform/DeformPipeline.h"
 
 namespace vorlan::cli {
-
 
 // The bind flags are the bind builder's options, read with the bind command's rules.
 using BindSettings = BindOptions;

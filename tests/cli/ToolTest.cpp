@@ -203,10 +203,12 @@ TEST(ToolEndToEnd, BindThenDeformFollowsARigidMotionOfTheBody) {
     for (Point& p : moved.positions) p = p * motion;
     dir.write("moved.obj", writeObj(moved));
 
-    const ToolResult bind = runTool({"bind", dir.file("scales.obj"), dir.file("body.obj"), "-o", dir.file("bind.txt")});
+    const ToolResult bind =
+        runTool({"bind", dir.file("scales.obj"), dir.file("body.obj"), "-o", dir.file("bind.txt")});
     ASSERT_EQ(bind.status, 0) << bind.err;
-    const ToolResult deform = runTool({"deform", dir.file("bind.txt"), dir.file("scales.obj"), dir.file("moved.obj"),
-                                       "-o", dir.file("out.obj"), "--relaxation", "0.5", "--collision-strength", "1"});
+    const ToolResult deform =
+        runTool({"deform", dir.file("bind.txt"), dir.file("scales.obj"), dir.file("moved.obj"), "-o",
+                 dir.file("out.obj"), "--relaxation", "0.5", "--collision-strength", "1"});
     ASSERT_EQ(deform.status, 0) << deform.err;
 
     const ObjParseResult out = parseObj(dir.read("out.obj"), "out.obj");
@@ -215,7 +217,8 @@ TEST(ToolEndToEnd, BindThenDeformFollowsARigidMotionOfTheBody) {
     EXPECT_EQ(out.mesh.faceSizes, creature.plates.faceSizes);
     for (std::size_t i = 0; i < out.mesh.positions.size(); ++i) {
         const Point expected = creature.plates.positions[i] * motion;
-        EXPECT_NEAR((out.mesh.positions[i] - expected).length(), 0.0, 1e-9 * (1.0 + expected.asVector().length()))
+        EXPECT_NEAR((out.mesh.positions[i] - expected).length(), 0.0,
+                    1e-9 * (1.0 + expected.asVector().length()))
             << "vertex " << i;
     }
 }

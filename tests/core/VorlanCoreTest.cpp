@@ -10,7 +10,8 @@ namespace {
 TEST(VorlanCore, UmbrellaHeaderCarriesABindToMovedPoints) {
     // One square plate lying on a two-triangle body, then the body is moved rigidly.
     MeshSnapshot scales;
-    scales.points = {Point{0.1, 0.1, 0.01}, Point{0.3, 0.1, 0.01}, Point{0.3, 0.3, 0.01}, Point{0.1, 0.3, 0.01}};
+    scales.points = {Point{0.1, 0.1, 0.01}, Point{0.3, 0.1, 0.01}, Point{0.3, 0.3, 0.01},
+                     Point{0.1, 0.3, 0.01}};
     scales.polygonVertexCounts = {4};
     scales.polygonVertexIds = {0, 1, 2, 3};
     MeshSnapshot body;
@@ -29,8 +30,7 @@ TEST(VorlanCore, UmbrellaHeaderCarriesABindToMovedPoints) {
     const DeformSettings settings;
     const DeformFlags flags = deformFlags(settings, bind);
     const IslandTransforms transforms = prepareIslandTransforms(bind, driver, settings, flags, nullptr);
-    const VertexPassContext context =
-        makeVertexPassContext(bind, transforms, settings, flags, Matrix4{});
+    const VertexPassContext context = makeVertexPassContext(bind, transforms, settings, flags, Matrix4{});
     std::vector<Point> points = scales.points;
     VertexArrays arrays;
     arrays.points = points.data();

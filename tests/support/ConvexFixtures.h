@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
+#include "core/base/Math.h"
 #include "core/record/BindData.h"
 #include "core/solve/collision/CollisionShape.h"
-#include "core/base/Math.h"
 
 namespace vorlan::fixtures {
 

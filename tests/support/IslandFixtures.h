@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/record/BindData.h"
 #include "core/base/Math.h"
+#include "core/record/BindData.h"
 
 namespace vorlan::testing {
 

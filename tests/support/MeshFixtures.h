@@ -9,7 +9,8 @@
 
 namespace vorlan::testing {
 
-inline MeshSnapshot makeSnapshot(std::vector<Point> points, const std::vector<std::vector<std::int32_t>>& polygons) {
+inline MeshSnapshot makeSnapshot(std::vector<Point> points,
+                                 const std::vector<std::vector<std::int32_t>>& polygons) {
     MeshSnapshot m;
     m.points = std::move(points);
     for (const auto& p : polygons) {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/record/BindData.h"
 #include "core/fit/IslandPose.h"
+#include "core/record/BindData.h"
 #include "core/solve/SolveSettings.h"
 
 namespace vorlan::testing {

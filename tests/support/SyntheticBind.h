@@ -19,8 +19,9 @@ inline BindData makeSyntheticBind(int islandCount, int samplesPerIsland, unsigne
 
     BindData bind;
     bind.driverTopology = computeTopologySignature(driverVertices, {3}, {0, 1, 2});
-    static const int kBoxTriangles[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
-                                             {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    static const int kBoxTriangles[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6},
+                                             {0, 1, 5}, {0, 5, 4}, {2, 6, 7}, {2, 7, 3},
+                                             {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
     for (int i = 0; i < islandCount; ++i) {
         BindIsland island;
         island.center = Point{coord(rng), coord(rng), coord(rng)};
@@ -41,7 +42,8 @@ inline BindData makeSyntheticBind(int islandCount, int samplesPerIsland, unsigne
         const Vec3 ex = island.footprintAxis, ez = island.footprintNormal, ey = cross(ez, ex);
         for (int k = 0; k < 8; ++k) {
             const double sx = (k & 4) ? 1.0 : -1.0, sy = (k & 2) ? 1.0 : -1.0, sz = (k & 1) ? 1.0 : -1.0;
-            island.collisionHull.push_back(island.center + ex * (sx * half.x) + ey * (sy * half.y) + ez * (sz * half.z));
+            island.collisionHull.push_back(island.center + ex * (sx * half.x) + ey * (sy * half.y) +
+                                           ez * (sz * half.z));
         }
         for (const auto& t : kBoxTriangles) {
             // Wind each triangle outward, whatever the table's order.

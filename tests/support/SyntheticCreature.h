@@ -18,9 +18,9 @@ inline Vec3 perpendicular(const Vec3& n) {
 }
 
 struct Tube {
-    int rings = 40;      // quads along the tube
-    int around = 24;     // quads around it
-    double bend = 1.2;   // radians the centerline turns
+    int rings = 40;     // quads along the tube
+    int around = 24;    // quads around it
+    double bend = 1.2;  // radians the centerline turns
     double length = 12.0;
 
     // Surface point and outward normal at u in [0, 1] along, v in [0, 2 pi) around.
@@ -66,10 +66,10 @@ inline MeshSnapshot makeTubeBody(const Tube& tube, bool withTriangulation = true
 
 struct Plates {
     int count = 200;
-    double radius = 0.25;      // plate radius
-    double thickness = 0.02;   // 0 gives flat plates (no collision hull)
-    double lift = 0.01;        // height of the plate's underside above the body
-    bool scattered = true;     // random placement (scattered ids) or a grid in id order
+    double radius = 0.25;     // plate radius
+    double thickness = 0.02;  // 0 gives flat plates (no collision hull)
+    double lift = 0.01;       // height of the plate's underside above the body
+    bool scattered = true;    // random placement (scattered ids) or a grid in id order
     unsigned seed = 11;
     // A regular grid of rows along the tube and columns around it, ids in row order, ignoring
     // `scattered`: scales tiling the body side by side (with gaps when the radius is below half
@@ -85,7 +85,8 @@ inline MeshSnapshot makePlates(const Tube& tube, const Plates& plates) {
     const double twoPi = 6.283185307179586;
     const int columns = std::max(1, static_cast<int>(std::sqrt(plates.count / 4.0)));
     // Tiles: as many columns around as make the cells about square on a tube of radius 1.
-    const int around = std::max(1, static_cast<int>(std::lround(std::sqrt(plates.count * twoPi / tube.length))));
+    const int around =
+        std::max(1, static_cast<int>(std::lround(std::sqrt(plates.count * twoPi / tube.length))));
     const int rowsTiled = (plates.count + around - 1) / around;
     for (int k = 0; k < plates.count; ++k) {
         double u, v;

@@ -100,7 +100,8 @@ Quat Quat::fromTo(const Vec3& from, const Vec3& to) {
         // Opposite: any perpendicular axis works; take the one built from the world axis that
         // is least aligned with `a`, so the choice is stable under small perturbations.
         const double ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
-        const Vec3 helper = (ax <= ay && ax <= az) ? Vec3{1, 0, 0} : (ay <= az ? Vec3{0, 1, 0} : Vec3{0, 0, 1});
+        const Vec3 helper =
+            (ax <= ay && ax <= az) ? Vec3{1, 0, 0} : (ay <= az ? Vec3{0, 1, 0} : Vec3{0, 0, 1});
         const Vec3 axis = cross(a, helper).normalized();
         return {axis.x, axis.y, axis.z, 0.0};
     }
@@ -194,7 +195,8 @@ Quat slerp(const Quat& p, const Quat& q, double t) {
         wp = std::sin((1.0 - t) * theta) / s;
         wq = std::sin(t * theta) / s;
     }
-    Quat r{wp * p.x + wq * target.x, wp * p.y + wq * target.y, wp * p.z + wq * target.z, wp * p.w + wq * target.w};
+    Quat r{wp * p.x + wq * target.x, wp * p.y + wq * target.y, wp * p.z + wq * target.z,
+           wp * p.w + wq * target.w};
     return r.normalized();
 }
 

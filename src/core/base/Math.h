@@ -30,9 +30,24 @@ struct Vec3 {
     Vec3 operator-() const { return {-x, -y, -z}; }
     Vec3 operator*(double s) const { return {x * s, y * s, z * s}; }
     Vec3 operator/(double s) const { return {x / s, y / s, z / s}; }
-    Vec3& operator+=(const Vec3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vec3& operator-=(const Vec3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vec3& operator*=(double s) { x *= s; y *= s; z *= s; return *this; }
+    Vec3& operator+=(const Vec3& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vec3& operator-=(const Vec3& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vec3& operator*=(double s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     bool operator==(const Vec3& o) const { return x == o.x && y == o.y && z == o.z; }
     bool operator!=(const Vec3& o) const { return !(*this == o); }
 
@@ -45,8 +60,12 @@ struct Vec3 {
     }
 };
 
-inline Vec3 operator*(double s, const Vec3& v) { return v * s; }
-inline double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 operator*(double s, const Vec3& v) {
+    return v * s;
+}
+inline double dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -64,7 +83,12 @@ struct Point {
     Vec3 operator-(const Point& o) const { return {x - o.x, y - o.y, z - o.z}; }
     Point operator+(const Vec3& v) const { return {x + v.x, y + v.y, z + v.z, w}; }
     Point operator-(const Vec3& v) const { return {x - v.x, y - v.y, z - v.z, w}; }
-    Point& operator+=(const Vec3& v) { x += v.x; y += v.y; z += v.z; return *this; }
+    Point& operator+=(const Vec3& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
     bool operator==(const Point& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
     bool operator!=(const Point& o) const { return !(*this == o); }
 
@@ -88,7 +112,11 @@ struct Matrix4 {
     bool operator!=(const Matrix4& o) const { return !(*this == o); }
 
     Vec3 row(int r) const { return {m[r][0], m[r][1], m[r][2]}; }
-    void setRow(int r, const Vec3& v) { m[r][0] = v.x; m[r][1] = v.y; m[r][2] = v.z; }
+    void setRow(int r, const Vec3& v) {
+        m[r][0] = v.x;
+        m[r][1] = v.y;
+        m[r][2] = v.z;
+    }
     Vec3 translationPart() const { return row(3); }
     void setTranslation(const Vec3& t) { setRow(3, t); }
 
@@ -135,7 +163,9 @@ struct Quat {
     Matrix4 asMatrix() const;
 };
 
-inline double dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline double dot(const Quat& a, const Quat& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 // Rotate v by a unit quaternion.
 Vec3 rotate(const Vec3& v, const Quat& q);

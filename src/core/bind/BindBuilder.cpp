@@ -4,13 +4,13 @@
 #include <limits>
 #include <utility>
 
-#include "core/record/BindText.h"
-#include "core/record/Topology.h"
 #include "core/bind/BodyTriangleIndex.h"
 #include "core/bind/ConvexHull.h"
 #include "core/bind/DriverSurface.h"
 #include "core/bind/Islands.h"
 #include "core/bind/Neighbours.h"
+#include "core/record/BindText.h"
+#include "core/record/Topology.h"
 
 namespace vorlan {
 
@@ -26,7 +26,8 @@ BuildResult failure(std::string message) {
 std::string checkMesh(const MeshSnapshot& mesh, const char* name, bool idsMustBeValid) {
     const std::string prefix = std::string("vorlanBind: ") + name + " mesh ";
     if (mesh.points.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
-        mesh.polygonVertexCounts.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        mesh.polygonVertexCounts.size() >
+            static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         return prefix + "is too large.";
     }
     std::size_t total = 0;
@@ -34,7 +35,8 @@ std::string checkMesh(const MeshSnapshot& mesh, const char* name, bool idsMustBe
         if (c < 0) return prefix + "has a negative polygon vertex count.";
         total += static_cast<std::size_t>(c);
     }
-    if (total != mesh.polygonVertexIds.size()) return prefix + "polygon vertex counts do not match its vertex id list.";
+    if (total != mesh.polygonVertexIds.size())
+        return prefix + "polygon vertex counts do not match its vertex id list.";
     if (idsMustBeValid) {
         for (std::int32_t id : mesh.polygonVertexIds) {
             if (id < 0 || static_cast<std::size_t>(id) >= mesh.points.size()) {
@@ -42,7 +44,8 @@ std::string checkMesh(const MeshSnapshot& mesh, const char* name, bool idsMustBe
             }
         }
         for (const Point& p : mesh.points) {
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return prefix + "has a non-finite point.";
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                return prefix + "has a non-finite point.";
         }
     }
     if (!mesh.triangleCounts.empty()) {
@@ -86,7 +89,8 @@ std::string checkOptions(const BindOptions& o) {
     if (!std::isfinite(o.spacingNeighborRadius) || o.spacingNeighborRadius < 0.0) {
         return "vorlanBind: spacingNeighborRadius must be a finite value of 0 or more.";
     }
-    if (!modeValid(o.driverRegionMode) || !modeValid(o.spacingRegionMode) || !modeValid(o.collisionRegionMode)) {
+    if (!modeValid(o.driverRegionMode) || !modeValid(o.spacingRegionMode) ||
+        !modeValid(o.collisionRegionMode)) {
         return "vorlanBind: region mode must be 0 (global) or 1 (patch).";
     }
     if (o.driverRegionRings < 0 || o.spacingRegionRings < 0 || o.collisionRegionRings < 0) {
@@ -97,8 +101,8 @@ std::string checkOptions(const BindOptions& o) {
 
 }  // namespace
 
-BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body, const ClosestPolygonQuery& query,
-                            const BindOptions& options) {
+BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body,
+                            const ClosestPolygonQuery& query, const BindOptions& options) {
     std::string problem = checkOptions(options);
     if (problem.empty()) problem = checkMesh(scales, "scales", true);
     if (problem.empty()) problem = checkMesh(body, "body", false);
@@ -130,12 +134,14 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
         const CenterAndRadius cr = islandCenterAndRadius(vertices, scales.points);
         island.center = cr.center;
         island.radius = cr.radius;
-        const std::vector<std::int32_t> sampleIds = chooseSampleVertices(vertices, scales.points, options.sampleCount);
+        const std::vector<std::int32_t> sampleIds =
+            chooseSampleVertices(vertices, scales.points, options.sampleCount);
 
         std::int32_t anchor = -1;
         if (needAnchor) {
             const PolygonHit hit = closestPolygon(island.center);
-            if (!hit.found || hit.polygon < 0) return failure("vorlanBind: could not find a driver patch anchor polygon.");
+            if (!hit.found || hit.polygon < 0)
+                return failure("vorlanBind: could not find a driver patch anchor polygon.");
             anchor = hit.polygon;
         }
         std::vector<std::uint64_t> patch;
@@ -147,8 +153,8 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
         // Without a host query the index answers each sample at once: its nearest triangle is
         // the one our own query's polygon would give back (the first of the equally close
         // triangles lies in that polygon), so asking for the polygon first would only repeat it.
-        SampleResult sampled = sampleIsland(sampleIds, scales.points, body.points, surface, options.driverRegionMode,
-                                            patch, query, &index);
+        SampleResult sampled = sampleIsland(sampleIds, scales.points, body.points, surface,
+                                            options.driverRegionMode, patch, query, &index);
         if (!sampled.error.empty()) return failure(std::move(sampled.error));
         island.samples = std::move(sampled.samples);
         if (!island.samples.empty()) island.restFrame = restFrame(island.samples.front(), body.points);
@@ -174,17 +180,18 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
         anchorPolygons.push_back(anchor);
     }
 
-    bind.spacingEdges = neighbourEdges(bind.islands, options.spacingNeighborCount, options.spacingNeighborRadius,
-                                       options.spacingRegionMode, options.spacingRegionRings, surface, anchorPolygons);
-    const bool sameRegion =
-        options.collisionRegionMode == options.spacingRegionMode &&
-        (options.collisionRegionMode == RegionMode::Global || options.collisionRegionRings == options.spacingRegionRings);
+    bind.spacingEdges =
+        neighbourEdges(bind.islands, options.spacingNeighborCount, options.spacingNeighborRadius,
+                       options.spacingRegionMode, options.spacingRegionRings, surface, anchorPolygons);
+    const bool sameRegion = options.collisionRegionMode == options.spacingRegionMode &&
+                            (options.collisionRegionMode == RegionMode::Global ||
+                             options.collisionRegionRings == options.spacingRegionRings);
     if (sameRegion) {
         bind.collisionEdges = bind.spacingEdges;
     } else {
-        bind.collisionEdges = neighbourEdges(bind.islands, options.spacingNeighborCount, options.spacingNeighborRadius,
-                                             options.collisionRegionMode, options.collisionRegionRings, surface,
-                                             anchorPolygons);
+        bind.collisionEdges = neighbourEdges(bind.islands, options.spacingNeighborCount,
+                                             options.spacingNeighborRadius, options.collisionRegionMode,
+                                             options.collisionRegionRings, surface, anchorPolygons);
     }
 
     bind.targetTopology = computeTopologySignature(static_cast<std::int32_t>(scales.points.size()),

@@ -9,22 +9,22 @@
 #include <cstdint>
 #include <string>
 
-#include "core/record/BindData.h"
-#include "core/bind/MeshSnapshot.h"
 #include "core/bind/DriverSampling.h"
+#include "core/bind/MeshSnapshot.h"
+#include "core/record/BindData.h"
 
 namespace vorlan {
 
 struct BindOptions {
-    std::int32_t sampleCount = 16;              // > 0: most driver samples per island
-    std::int32_t spacingNeighborCount = 6;      // > 0: most neighbours listed per island
-    double spacingNeighborRadius = 0.0;         // >= 0: largest center distance of an edge; 0 = none
-    RegionMode driverRegionMode = RegionMode::Global;  // Patch: samples only on the local driver patch
-    std::int32_t driverRegionRings = 12;        // >= 0
+    std::int32_t sampleCount = 16;                      // > 0: most driver samples per island
+    std::int32_t spacingNeighborCount = 6;              // > 0: most neighbours listed per island
+    double spacingNeighborRadius = 0.0;                 // >= 0: largest center distance of an edge; 0 = none
+    RegionMode driverRegionMode = RegionMode::Global;   // Patch: samples only on the local driver patch
+    std::int32_t driverRegionRings = 12;                // >= 0
     RegionMode spacingRegionMode = RegionMode::Global;  // Patch: neighbours only within the driver patch
-    std::int32_t spacingRegionRings = 8;        // >= 0
+    std::int32_t spacingRegionRings = 8;                // >= 0
     RegionMode collisionRegionMode = RegionMode::Global;
-    std::int32_t collisionRegionRings = 8;      // >= 0
+    std::int32_t collisionRegionRings = 8;  // >= 0
 };
 
 struct BuildResult {
@@ -43,7 +43,7 @@ BuildResult buildBind(const MeshSnapshot& scales, const MeshSnapshot& body, cons
                       const BindOptions& options);
 
 // The same without writing the text (bind text cost left out); `text` stays empty.
-BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body, const ClosestPolygonQuery& query,
-                            const BindOptions& options);
+BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body,
+                            const ClosestPolygonQuery& query, const BindOptions& options);
 
 }  // namespace vorlan

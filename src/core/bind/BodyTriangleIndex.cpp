@@ -133,13 +133,16 @@ NearestTriangle BodyTriangleIndex::nearest(const Point& p, std::size_t hint) con
         if (node.count > 0) {
             for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
                 const std::uint32_t t = order_[i];
-                if (best.found && farther(boxDistanceSquared(&boxes_[t * 6], &boxes_[t * 6 + 3], p))) continue;
+                if (best.found && farther(boxDistanceSquared(&boxes_[t * 6], &boxes_[t * 6 + 3], p)))
+                    continue;
                 const auto& ids = surface_.triangles[t].vertexIds;
-                const TriangleClosestPoint hit = closestPointOnTriangle(p, points_[ids[0]], points_[ids[1]], points_[ids[2]]);
+                const TriangleClosestPoint hit =
+                    closestPointOnTriangle(p, points_[ids[0]], points_[ids[1]], points_[ids[2]]);
                 if (!hit.found) continue;
                 const double d = (p - hit.point).lengthSquared();
                 // The scan keeps the first of equally close triangles: the lower index wins.
-                if (!best.found || d < best.distanceSquared || (d == best.distanceSquared && t < best.triangle)) {
+                if (!best.found || d < best.distanceSquared ||
+                    (d == best.distanceSquared && t < best.triangle)) {
                     best.found = true;
                     best.triangle = t;
                     best.distanceSquared = d;

@@ -71,7 +71,8 @@ struct HorizonEdge {
 
 class IncrementalHull {
 public:
-    IncrementalHull(const std::vector<Vec3>& scaled, const Vec3& interior) : t_(scaled), interior_(interior) {}
+    IncrementalHull(const std::vector<Vec3>& scaled, const Vec3& interior)
+        : t_(scaled), interior_(interior) {}
 
     bool addFace(std::int32_t a, std::int32_t b, std::int32_t c) {
         Vec3 normal = cross(t_[b] - t_[a], t_[c] - t_[a]);
@@ -170,7 +171,8 @@ CollisionHull boxHull(const Point& lo, const Point& hi) {
 
 double orientation2D(const Point& a, const Point& b, const Point& c) {
     double e1x = b.x - a.x, e1y = b.y - a.y, e2x = c.x - a.x, e2y = c.y - a.y;
-    if (!(std::max(std::fabs(e1x), std::fabs(e1y)) > 0.0) || !(std::max(std::fabs(e2x), std::fabs(e2y)) > 0.0)) {
+    if (!(std::max(std::fabs(e1x), std::fabs(e1y)) > 0.0) ||
+        !(std::max(std::fabs(e2x), std::fabs(e2y)) > 0.0)) {
         return 0.0;
     }
     scaleToUnitExponent(e1x, e1y);
@@ -194,12 +196,14 @@ std::vector<Point> convexOutline(std::vector<Point> points) {
     std::vector<Point> chain;
     chain.reserve(unique.size() + 1);
     for (const Point& p : unique) {
-        while (chain.size() >= 2 && orientation2D(chain[chain.size() - 2], chain.back(), p) <= 0.0) chain.pop_back();
+        while (chain.size() >= 2 && orientation2D(chain[chain.size() - 2], chain.back(), p) <= 0.0)
+            chain.pop_back();
         chain.push_back(p);
     }
     const std::size_t lowerLength = chain.size();
     for (std::size_t i = unique.size() - 1; i-- > 0;) {
-        while (chain.size() > lowerLength && orientation2D(chain[chain.size() - 2], chain.back(), unique[i]) <= 0.0) {
+        while (chain.size() > lowerLength &&
+               orientation2D(chain[chain.size() - 2], chain.back(), unique[i]) <= 0.0) {
             chain.pop_back();
         }
         chain.push_back(unique[i]);
@@ -216,9 +220,10 @@ CollisionHull buildCollisionHull(const std::vector<Point>& input) {
     }
     std::vector<Point> unique(input);
     std::sort(unique.begin(), unique.end(), lessXyz);
-    unique.erase(std::unique(unique.begin(), unique.end(),
-                             [](const Point& l, const Point& r) { return l.x == r.x && l.y == r.y && l.z == r.z; }),
-                 unique.end());
+    unique.erase(
+        std::unique(unique.begin(), unique.end(),
+                    [](const Point& l, const Point& r) { return l.x == r.x && l.y == r.y && l.z == r.z; }),
+        unique.end());
     for (Point& p : unique) p.w = 1.0;
     if (unique.size() < 4) return {};
 
@@ -261,7 +266,8 @@ CollisionHull buildCollisionHull(const std::vector<Point>& input) {
 
     const Vec3 interior = (t[0] + t[e] + t[j] + t[q]) * 0.25;
     IncrementalHull hull(t, interior);
-    bool ok = hull.addFace(0, e, j) && hull.addFace(0, q, e) && hull.addFace(0, j, q) && hull.addFace(e, q, j);
+    bool ok =
+        hull.addFace(0, e, j) && hull.addFace(0, q, e) && hull.addFace(0, j, q) && hull.addFace(e, q, j);
     for (std::int32_t x = 0; ok && x < count; ++x) {
         if (x == 0 || x == e || x == j || x == q) continue;
         ok = hull.addPoint(x);

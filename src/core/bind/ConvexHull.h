@@ -23,9 +23,9 @@ double orientation2D(const Point& a, const Point& b, const Point& c);
 std::vector<Point> convexOutline(std::vector<Point> points);
 
 struct CollisionHull {
-    std::vector<Point> points;                            // w = 1
-    std::vector<std::array<std::int32_t, 3>> triangles;   // outward, smallest index first
-    bool built = false;                                   // false: both lists empty
+    std::vector<Point> points;                           // w = 1
+    std::vector<std::array<std::int32_t, 3>> triangles;  // outward, smallest index first
+    bool built = false;                                  // false: both lists empty
 };
 
 // The island's closed convex collision hull, from its rest vertices in any order.

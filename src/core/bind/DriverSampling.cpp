@@ -17,7 +17,9 @@ constexpr double kNormalEpsilon = 1e-10;
 // Squared cross product of the scaled edges at or below the smallest normal double: no area.
 constexpr double kAreaEpsilon = 2.2250738585072014e-308;
 
-bool validId(std::int32_t id, std::size_t count) { return id >= 0 && static_cast<std::size_t>(id) < count; }
+bool validId(std::int32_t id, std::size_t count) {
+    return id >= 0 && static_cast<std::size_t>(id) < count;
+}
 
 }  // namespace
 
@@ -60,8 +62,8 @@ std::vector<std::int32_t> chooseSampleVertices(const std::vector<std::int32_t>& 
     return chosen;
 }
 
-std::vector<std::uint64_t> localDriverPatch(const DriverSurface& surface, std::int32_t anchor, std::int32_t rings,
-                                            PolygonRegion& region) {
+std::vector<std::uint64_t> localDriverPatch(const DriverSurface& surface, std::int32_t anchor,
+                                            std::int32_t rings, PolygonRegion& region) {
     growPolygonRegion(surface, anchor, rings, region);
     std::vector<std::uint64_t> patch;
     for (std::int32_t p : region.polygons) {
@@ -135,7 +137,8 @@ void considerTriangle(const Point& p, std::size_t t, const DriverSurface& surfac
     for (std::int32_t id : ids) {
         if (!validId(id, bodyPoints.size())) return;
     }
-    const TriangleClosestPoint hit = closestPointOnTriangle(p, bodyPoints[ids[0]], bodyPoints[ids[1]], bodyPoints[ids[2]]);
+    const TriangleClosestPoint hit =
+        closestPointOnTriangle(p, bodyPoints[ids[0]], bodyPoints[ids[1]], bodyPoints[ids[2]]);
     if (!hit.found) return;
     const double d = (p - hit.point).lengthSquared();
     if (d < best.distanceSquared) {
@@ -146,8 +149,9 @@ void considerTriangle(const Point& p, std::size_t t, const DriverSurface& surfac
     }
 }
 
-SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds, const std::vector<Point>& scalesPoints,
-                          const std::vector<Point>& bodyPoints, const DriverSurface& surface, RegionMode mode,
+SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds,
+                          const std::vector<Point>& scalesPoints, const std::vector<Point>& bodyPoints,
+                          const DriverSurface& surface, RegionMode mode,
                           const std::vector<std::uint64_t>& patch, const ClosestPolygonQuery& query,
                           const BodyTriangleIndex* index) {
     SampleResult out;
@@ -164,7 +168,8 @@ SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds, cons
         NearestTriangle best;
         if (mode == RegionMode::Patch) {
             for (std::uint64_t t : patch) {
-                if (t < triangleCount) considerTriangle(p, static_cast<std::size_t>(t), surface, bodyPoints, best);
+                if (t < triangleCount)
+                    considerTriangle(p, static_cast<std::size_t>(t), surface, bodyPoints, best);
             }
             if (!best.found) {
                 out.error = "vorlanBind: could not find a valid body triangle in the local driver patch.";
@@ -172,8 +177,10 @@ SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds, cons
             }
         } else {
             const PolygonHit hit = query ? query(p) : PolygonHit{};
-            if (hit.found && hit.polygon >= 0 && static_cast<std::size_t>(hit.polygon) < surface.polygonCount()) {
-                for (std::size_t t = surface.trianglesBegin(hit.polygon); t < surface.trianglesEnd(hit.polygon); ++t) {
+            if (hit.found && hit.polygon >= 0 &&
+                static_cast<std::size_t>(hit.polygon) < surface.polygonCount()) {
+                for (std::size_t t = surface.trianglesBegin(hit.polygon);
+                     t < surface.trianglesEnd(hit.polygon); ++t) {
                     considerTriangle(p, t, surface, bodyPoints, best);
                 }
             }
@@ -181,7 +188,8 @@ SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds, cons
                 if (index) {
                     best = index->nearest(p, hint);
                 } else {
-                    for (std::size_t t = 0; t < triangleCount; ++t) considerTriangle(p, t, surface, bodyPoints, best);
+                    for (std::size_t t = 0; t < triangleCount; ++t)
+                        considerTriangle(p, t, surface, bodyPoints, best);
                 }
             }
             if (!best.found) {
@@ -222,8 +230,8 @@ Matrix4 restFrame(const DriverSample& sample, const std::vector<Point>& bodyPoin
     return frame;
 }
 
-DriverNormal driverNormalAndStability(const std::vector<DriverSample>& samples, const std::vector<Point>& bodyPoints,
-                                      const Matrix4& frame) {
+DriverNormal driverNormalAndStability(const std::vector<DriverSample>& samples,
+                                      const std::vector<Point>& bodyPoints, const Matrix4& frame) {
     Vec3 acc;
     double weightSum = 0.0;
     for (const DriverSample& s : samples) {

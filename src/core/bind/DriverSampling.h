@@ -8,15 +8,15 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "core/record/BindData.h"
 #include "core/bind/DriverSurface.h"
+#include "core/record/BindData.h"
 
 namespace vorlan {
 
@@ -45,12 +45,12 @@ std::vector<std::int32_t> chooseSampleVertices(const std::vector<std::int32_t>& 
 // Body triangles within `rings` edge-sharing steps of the anchor polygon, in breadth-first
 // polygon order (neighbours ascending), each triangle once. Empty for an invalid anchor.
 // `region` is working storage, reusable across islands.
-std::vector<std::uint64_t> localDriverPatch(const DriverSurface& surface, std::int32_t anchor, std::int32_t rings,
-                                            PolygonRegion& region);
+std::vector<std::uint64_t> localDriverPatch(const DriverSurface& surface, std::int32_t anchor,
+                                            std::int32_t rings, PolygonRegion& region);
 
 struct TriangleClosestPoint {
     bool found = false;
-    Point point;                                      // on the triangle
+    Point point;                                         // on the triangle
     std::array<double, 3> barycentric{{1.0, 0.0, 0.0}};  // of a, b, c; sum 1
 };
 
@@ -80,9 +80,11 @@ struct SampleResult {
 // One DriverSample per sample vertex (weight 1). Patch mode searches only `patch` (indices at
 // or beyond the triangle count are skipped). Global mode searches the query polygon's triangles
 // and, when that finds nothing (or there is no query), every triangle: through `index` when
-// given (same result, see BodyTriangleIndex), else by a plain scan. Triangles with a bad vertex id or no area are skipped.
-SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds, const std::vector<Point>& scalesPoints,
-                          const std::vector<Point>& bodyPoints, const DriverSurface& surface, RegionMode mode,
+// given (same result, see BodyTriangleIndex), else by a plain scan. Triangles with a bad vertex id or no area
+// are skipped.
+SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds,
+                          const std::vector<Point>& scalesPoints, const std::vector<Point>& bodyPoints,
+                          const DriverSurface& surface, RegionMode mode,
                           const std::vector<std::uint64_t>& patch, const ClosestPolygonQuery& query,
                           const BodyTriangleIndex* index);
 
@@ -97,7 +99,7 @@ struct DriverNormal {
 
 // Weighted mean of the sample triangles' unit normals; when they cancel out (length <= 1e-10)
 // the normal is the rest frame's third row and the stability near 0.
-DriverNormal driverNormalAndStability(const std::vector<DriverSample>& samples, const std::vector<Point>& bodyPoints,
-                                      const Matrix4& frame);
+DriverNormal driverNormalAndStability(const std::vector<DriverSample>& samples,
+                                      const std::vector<Point>& bodyPoints, const Matrix4& frame);
 
 }  // namespace vorlan

@@ -10,7 +10,8 @@ std::size_t DriverSurface::trianglesEnd(std::size_t p) const {
         std::min<std::uint64_t>(polygonFirstTriangle[p] + polygonTriangleCount[p], triangles.size()));
 }
 
-void growPolygonRegion(const DriverSurface& surface, std::int32_t anchor, std::int32_t rings, PolygonRegion& region) {
+void growPolygonRegion(const DriverSurface& surface, std::int32_t anchor, std::int32_t rings,
+                       PolygonRegion& region) {
     if (region.depth.size() != surface.polygonCount()) {
         region.depth.assign(surface.polygonCount(), -1);
     } else {
@@ -56,7 +57,8 @@ DriverSurface buildDriverSurface(const MeshSnapshot& body, const std::vector<std
             const std::size_t begin = std::min(starts[p], idCount), end = std::min(starts[p + 1], idCount);
             const std::int32_t* ids = body.polygonVertexIds.data() + begin;
             for (std::size_t i = 2; i < end - begin; ++i) {
-                out.triangles.push_back({{{ids[0], ids[i - 1], ids[i]}}, polygon, static_cast<std::int32_t>(i - 2)});
+                out.triangles.push_back(
+                    {{{ids[0], ids[i - 1], ids[i]}}, polygon, static_cast<std::int32_t>(i - 2)});
                 ++out.polygonTriangleCount[p];
             }
         }
@@ -72,7 +74,8 @@ DriverSurface buildDriverSurface(const MeshSnapshot& body, const std::vector<std
         if (n < 2) continue;
         const std::int32_t* ids = body.polygonVertexIds.data() + begin;
         for (std::size_t j = 0; j < n; ++j) {
-            const std::uint32_t a = static_cast<std::uint32_t>(ids[j]), b = static_cast<std::uint32_t>(ids[(j + 1) % n]);
+            const std::uint32_t a = static_cast<std::uint32_t>(ids[j]),
+                                b = static_cast<std::uint32_t>(ids[(j + 1) % n]);
             const std::uint64_t key = (static_cast<std::uint64_t>(std::max(a, b)) << 32) | std::min(a, b);
             edges.emplace_back(key, static_cast<std::int32_t>(p));
         }

@@ -48,7 +48,8 @@ struct PolygonRegion {
 
 // Replaces `region` with the polygons within `rings` steps of `anchor`; an anchor outside
 // [0, polygon count) gives an empty region.
-void growPolygonRegion(const DriverSurface& surface, std::int32_t anchor, std::int32_t rings, PolygonRegion& region);
+void growPolygonRegion(const DriverSurface& surface, std::int32_t anchor, std::int32_t rings,
+                       PolygonRegion& region);
 
 // From the body's triangulation (or, without one, a fan from each polygon's first vertex). A
 // polygon whose triangles run past the end of the triangulation's id list keeps the complete

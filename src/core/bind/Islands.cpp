@@ -15,7 +15,9 @@ constexpr double kLengthEpsilon = 1e-10;
 // Second moments at or below this are treated as equal / zero when choosing the principal axis.
 constexpr double kMomentEpsilon = 1e-10;
 
-bool validId(std::int32_t id, std::size_t count) { return id >= 0 && static_cast<std::size_t>(id) < count; }
+bool validId(std::int32_t id, std::size_t count) {
+    return id >= 0 && static_cast<std::size_t>(id) < count;
+}
 
 struct UnionFind {
     std::vector<std::int32_t> parent;
@@ -102,7 +104,8 @@ IslandPartition extractIslands(const MeshSnapshot& mesh, const std::vector<std::
     return out;
 }
 
-CenterAndRadius islandCenterAndRadius(const std::vector<std::int32_t>& vertexIds, const std::vector<Point>& points) {
+CenterAndRadius islandCenterAndRadius(const std::vector<std::int32_t>& vertexIds,
+                                      const std::vector<Point>& points) {
     CenterAndRadius out;
     Vec3 sum;
     std::size_t count = 0;

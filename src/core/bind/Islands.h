@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/record/BindData.h"
 #include "core/bind/MeshSnapshot.h"
+#include "core/record/BindData.h"
 
 namespace vorlan {
 
 struct IslandPartition {
-    std::vector<std::int32_t> scaleIds;                    // one per scales vertex: its island
+    std::vector<std::int32_t> scaleIds;                     // one per scales vertex: its island
     std::vector<std::vector<std::int32_t>> islandVertices;  // one per island, ascending
     std::vector<std::vector<std::int32_t>> islandPolygons;  // one per island, ascending
 };
@@ -35,7 +35,8 @@ struct CenterAndRadius {
     Point center;         // mean of the valid vertices; the origin when there is none
     double radius = 0.0;  // largest 3D distance from the center; 0 without vertices
 };
-CenterAndRadius islandCenterAndRadius(const std::vector<std::int32_t>& vertexIds, const std::vector<Point>& points);
+CenterAndRadius islandCenterAndRadius(const std::vector<std::int32_t>& vertexIds,
+                                      const std::vector<Point>& points);
 
 // Area-weighted normal of the island's polygons (fan from each polygon's first vertex), turned
 // to agree with `reference` (the restFrame's third row). A zero sum falls back to the normalised

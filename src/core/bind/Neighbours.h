@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/record/BindData.h"
 #include "core/bind/DriverSampling.h"
 #include "core/bind/DriverSurface.h"
+#include "core/record/BindData.h"
 
 namespace vorlan {
 

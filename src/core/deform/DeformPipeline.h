@@ -13,16 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/record/BindData.h"
-#include "core/fit/IslandFit.h"
-#include "core/fit/IslandPose.h"
 #include "core/base/Math.h"
 #include "core/base/Parallel.h"
 #include "core/deform/VertexPass.h"
+#include "core/fit/IslandFit.h"
+#include "core/fit/IslandPose.h"
+#include "core/record/BindData.h"
 #include "core/solve/SolveSettings.h"
 
 namespace vorlan {
-
 
 // The deformer's settings after the readers' clamps; defaults are the attribute defaults.
 struct DeformSettings {

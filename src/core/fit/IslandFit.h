@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/record/BindData.h"
-#include "core/fit/IslandPose.h"
 #include "core/base/Math.h"
 #include "core/base/Parallel.h"
+#include "core/fit/IslandPose.h"
+#include "core/record/BindData.h"
 
 namespace vorlan {
 

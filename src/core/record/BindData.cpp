@@ -89,7 +89,8 @@ bool isClosedConvexHull(const std::vector<Point>& points,
 }
 
 bool isClosedConvexHull(const std::vector<Point>& points,
-                        const std::vector<std::array<std::int32_t, 3>>& triangles, HullCheckScratch& scratch) {
+                        const std::vector<std::array<std::int32_t, 3>>& triangles,
+                        HullCheckScratch& scratch) {
     const std::size_t v = points.size(), f = triangles.size();
     if (v == 0 && f == 0) return true;
     if (v < 4 || f != 2 * v - 4) return false;
@@ -160,7 +161,8 @@ bool isClosedConvexHull(const std::vector<Point>& points,
 
     // The same triangle in any winding appears twice.
     std::sort(sortedTriangles.begin(), sortedTriangles.end());
-    if (std::adjacent_find(sortedTriangles.begin(), sortedTriangles.end()) != sortedTriangles.end()) return false;
+    if (std::adjacent_find(sortedTriangles.begin(), sortedTriangles.end()) != sortedTriangles.end())
+        return false;
 
     // Closed and consistently oriented: every undirected edge is used exactly twice, once in each
     // direction. Sorted, the keys must then come in pairs (edge, forward) (edge, backward).

@@ -28,10 +28,10 @@ struct TopologySignature {
 
 // A point glued to one body triangle by barycentric coordinates.
 struct DriverSample {
-    std::array<std::int32_t, 3> vertexIds{{0, 0, 0}};  // body vertex ids of the triangle
+    std::array<std::int32_t, 3> vertexIds{{0, 0, 0}};    // body vertex ids of the triangle
     std::array<double, 3> barycentric{{0.0, 0.0, 0.0}};  // sums to 1 within 1e-5
-    Point restPoint;                                    // the sample on the body at bind time
-    double weight = 0.0;                                // >= 0, its weight in the fit
+    Point restPoint;                                     // the sample on the body at bind time
+    double weight = 0.0;                                 // >= 0, its weight in the fit
 };
 
 // Rest geometry and driver samples of one island (one connected piece of the scales mesh).

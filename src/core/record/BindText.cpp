@@ -68,7 +68,8 @@ public:
     }
     void number(double value) {
         room(kMaxDoubleChars);
-        cursor_ = std::to_chars(cursor_, cursor_ + kMaxDoubleChars, value, std::chars_format::general, 17).ptr;
+        cursor_ =
+            std::to_chars(cursor_, cursor_ + kMaxDoubleChars, value, std::chars_format::general, 17).ptr;
     }
     // Values each followed by a space, as the island line is laid out.
     void numbersThenSpace(std::initializer_list<double> values) {
@@ -98,7 +99,8 @@ private:
     char* cursor_ = chunk_;
 };
 
-std::size_t writtenSizeBound(const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
+std::size_t writtenSizeBound(const std::vector<std::int32_t>& scaleIds,
+                             const std::vector<BindIsland>& islands,
                              const std::vector<NeighborEdge>& spacingEdges,
                              const std::vector<NeighborEdge>& collisionEdges) {
     constexpr std::size_t d = kMaxDoubleChars + 1, i = kMaxIntegerChars + 1;
@@ -202,7 +204,9 @@ void writeIsland(TextWriter& out, std::size_t index, const BindIsland& island) {
 // Reader
 
 // Whitespace as the C locale's isspace knows it; the line structure carries no meaning.
-inline bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+inline bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Reads tokens straight off the text: numbers are converted where they stand (no token scan
 // before the conversion), and a number or keyword only counts when whitespace or the end of the
@@ -225,7 +229,8 @@ public:
     bool number(T& value) {
         skipSpace();
         const char* start = cursor_;
-        if (start != end_ && *start == '+' && start + 1 != end_ && start[1] != '-' && start[1] != '+') ++start;
+        if (start != end_ && *start == '+' && start + 1 != end_ && start[1] != '-' && start[1] != '+')
+            ++start;
         std::from_chars_result r;
         if constexpr (std::is_floating_point_v<T>) {
             r = std::from_chars(start, end_, value, std::chars_format::general);
@@ -265,8 +270,8 @@ bool keywordAndCount(TokenReader& in, std::string_view keyword, std::int32_t& co
 }
 
 bool readSignature(TokenReader& in, std::string_view keyword, TopologySignature& s) {
-    return in.keyword(keyword) && in.number(s.vertexCount) && in.number(s.polygonCount) && in.number(s.hash) &&
-           s.vertexCount >= 0 && s.polygonCount >= 0 && s.hash != 0;
+    return in.keyword(keyword) && in.number(s.vertexCount) && in.number(s.polygonCount) &&
+           in.number(s.hash) && s.vertexCount >= 0 && s.polygonCount >= 0 && s.hash != 0;
 }
 
 class BindTextParser {
@@ -292,7 +297,8 @@ public:
             return fail("bindData vertexCount exceeds the available data.");
         out_.vertexCount = vertexCount;
 
-        const char* topologyMessage = "bindData has missing or inconsistent topology metadata. Rebind with vorlanBind.";
+        const char* topologyMessage =
+            "bindData has missing or inconsistent topology metadata. Rebind with vorlanBind.";
         if (!readSignature(in_, "targetTopology", out_.targetTopology)) return fail(topologyMessage);
         if (!readSignature(in_, "driverTopology", out_.driverTopology) ||
             out_.vertexCount != out_.targetTopology.vertexCount)
@@ -316,8 +322,10 @@ public:
         for (std::int32_t record = 0; record < islandCount; ++record) {
             std::int32_t id = 0;
             if (!keywordAndCount(in_, "island", id)) return fail("bindData is missing an island record.");
-            if (id < 0 || id >= islandCount) return fail("bindData contains an island id outside islandCount.");
-            if (seen[static_cast<std::size_t>(id)]) return fail("bindData contains a duplicate island record.");
+            if (id < 0 || id >= islandCount)
+                return fail("bindData contains an island id outside islandCount.");
+            if (seen[static_cast<std::size_t>(id)])
+                return fail("bindData contains a duplicate island record.");
             if (!readIsland(out_.islands[static_cast<std::size_t>(id)])) return false;
             seen[static_cast<std::size_t>(id)] = 1;
         }
@@ -331,7 +339,8 @@ public:
         if (!readEdges(out_.collisionEdges, islandCount, "collisionEdgeCount", "collisionEdge",
                        "bindData is missing a valid collisionEdgeCount.",
                        "bindData collisionEdgeCount exceeds the available data.",
-                       "bindData is missing a collision edge record.", "bindData collision edge is incomplete.",
+                       "bindData is missing a collision edge record.",
+                       "bindData collision edge is incomplete.",
                        "bindData contains an invalid collision edge."))
             return false;
 
@@ -394,7 +403,8 @@ private:
         std::int32_t triangleCount = 0;
         if (!keywordAndCount(in_, "collisionTriangles", triangleCount) || triangleCount < 0 ||
             static_cast<std::uint64_t>(triangleCount) > length_ / 6 ||
-            (pointCount > 0 && triangleCount != 2 * pointCount - 4) || (pointCount == 0 && triangleCount != 0))
+            (pointCount > 0 && triangleCount != 2 * pointCount - 4) ||
+            (pointCount == 0 && triangleCount != 0))
             return fail("bindData island has an invalid collision triangle count.");
         island.collisionTriangles.resize(static_cast<std::size_t>(triangleCount));
         for (auto& t : island.collisionTriangles) {
@@ -409,8 +419,9 @@ private:
             !in_.number(island.driverNormalStability))
             return fail("bindData has invalid driver normal stability reference.");
         const double length = island.driverNormal.length();
-        if (!std::isfinite(length) || !(length > kDirectionEpsilon) || !std::isfinite(island.driverNormalStability) ||
-            island.driverNormalStability < 0.0 || island.driverNormalStability > 1.0)
+        if (!std::isfinite(length) || !(length > kDirectionEpsilon) ||
+            !std::isfinite(island.driverNormalStability) || island.driverNormalStability < 0.0 ||
+            island.driverNormalStability > 1.0)
             return fail("bindData has invalid driver normal stability reference.");
         island.driverNormal = island.driverNormal / length;
 
@@ -443,7 +454,8 @@ private:
         const double sum = s.barycentric[0] + s.barycentric[1] + s.barycentric[2];
         bool valid = std::isfinite(sum) && std::fabs(sum - 1.0) <= kBarycentricTolerance;
         for (double b : s.barycentric)
-            valid = valid && std::isfinite(b) && b >= -kBarycentricTolerance && b <= 1.0 + kBarycentricTolerance;
+            valid =
+                valid && std::isfinite(b) && b >= -kBarycentricTolerance && b <= 1.0 + kBarycentricTolerance;
         if (!valid) return fail("bindData sample has invalid barycentric coordinates.");
         if (!in_.point(s.restPoint) || !in_.number(s.weight) || s.weight < 0.0)
             return fail("bindData sample is missing rest point or has an invalid weight.");
@@ -506,8 +518,8 @@ std::string writeBindText(const TopologySignature& targetTopology, const Topolog
 }
 
 std::string writeBindText(const BindData& bind) {
-    return writeBindText(bind.targetTopology, bind.driverTopology, bind.scaleIds, bind.islands, bind.spacingEdges,
-                         bind.collisionEdges);
+    return writeBindText(bind.targetTopology, bind.driverTopology, bind.scaleIds, bind.islands,
+                         bind.spacingEdges, bind.collisionEdges);
 }
 
 bool parseBindText(std::string_view text, BindData& out, std::string& error) {

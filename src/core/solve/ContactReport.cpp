@@ -56,9 +56,12 @@ std::string contactReportJson(const BindData& bind, const SolveSettings& setting
         maxPenetration = std::max(maxPenetration, c.penetration);
 
     std::string out = "{\"collisionEnabled\":";
-    out += settings.collisionScale > kEnabledEpsilon && settings.collisionStrength > kEnabledEpsilon ? "true" : "false";
-    out += ",\"preservesBindOverlap\":true,\"penetrationMetric\":\"excessBeyondBindOverlap\","
-           "\"collisionPolicy\":\"bindNeighbors\"";
+    out += settings.collisionScale > kEnabledEpsilon && settings.collisionStrength > kEnabledEpsilon
+               ? "true"
+               : "false";
+    out +=
+        ",\"preservesBindOverlap\":true,\"penetrationMetric\":\"excessBeyondBindOverlap\","
+        "\"collisionPolicy\":\"bindNeighbors\"";
     appendMember(out, "collisionNeighborCount");
     appendInteger(out, static_cast<std::uint64_t>(bind.collisionEdges.size()));
     appendBool(out, "attachmentPinned", settings.attachmentStrength >= 1.0);

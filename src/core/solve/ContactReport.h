@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/record/BindData.h"
 #include "core/deform/DeformPipeline.h"
+#include "core/record/BindData.h"
 #include "core/solve/SolveSettings.h"
 
 namespace vorlan {

@@ -47,7 +47,7 @@ struct SolveDiagnostics {
     bool converged = true;
     std::vector<Vec3> offsets;  // after spacing, before collision, times (1 - attachment)
     std::vector<std::pair<std::uint64_t, std::uint64_t>> contactPairs;  // sorted, unique
-    std::vector<UnresolvedContact> unresolvedContacts;                // in pair order
+    std::vector<UnresolvedContact> unresolvedContacts;                  // in pair order
 };
 
 }  // namespace vorlan

@@ -15,7 +15,9 @@ Eigen::Matrix3d rowForm(const Matrix4& m) {
     return r;
 }
 
-Eigen::Quaterniond toEigen(const Quat& q) { return Eigen::Quaterniond(q.w, q.x, q.y, q.z); }
+Eigen::Quaterniond toEigen(const Quat& q) {
+    return Eigen::Quaterniond(q.w, q.x, q.y, q.z);
+}
 
 Vec3 randomUnit(std::mt19937& rng) {
     std::normal_distribution<double> n(0.0, 1.0);

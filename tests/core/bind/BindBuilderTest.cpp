@@ -4,11 +4,11 @@
 #include <limits>
 #include <set>
 
-#include "core/record/BindText.h"
 #include "core/bind/BindBuilder.h"
 #include "core/bind/BodyTriangleIndex.h"
 #include "core/bind/Islands.h"
 #include "core/bind/Neighbours.h"
+#include "core/record/BindText.h"
 #include "support/SyntheticCreature.h"
 
 namespace vorlan {
@@ -36,7 +36,8 @@ MeshSnapshot platesAt(const std::vector<std::pair<double, double>>& centers) {
     MeshSnapshot m;
     for (const auto& [x, y] : centers) {
         const std::int32_t first = static_cast<std::int32_t>(m.points.size());
-        for (const auto& [dx, dy] : std::vector<std::pair<double, double>>{{-0.2, -0.2}, {0.2, -0.2}, {0.2, 0.2}, {-0.2, 0.2}}) {
+        for (const auto& [dx, dy] :
+             std::vector<std::pair<double, double>>{{-0.2, -0.2}, {0.2, -0.2}, {0.2, 0.2}, {-0.2, 0.2}}) {
             m.points.emplace_back(x + dx, y + dy, 0.1);
         }
         addPolygon(m, {first, first + 1, first + 2, first + 3});
@@ -100,18 +101,48 @@ TEST(BindBuilder, Failures) {
         {"body without triangles", plates, lines, first, {}, "vorlanBind: body mesh has no triangles."},
         {"patch of degenerate triangles", plates, sliver, first, patchOptions(),
          "vorlanBind: could not find a valid body triangle in the local driver patch."},
-        {"body of degenerate triangles", plates, sliver, {}, {}, "vorlanBind: could not find a valid body triangle."},
-        {"scales vertex id outside the points", badId, flat, {}, {},
+        {"body of degenerate triangles",
+         plates,
+         sliver,
+         {},
+         {},
+         "vorlanBind: could not find a valid body triangle."},
+        {"scales vertex id outside the points",
+         badId,
+         flat,
+         {},
+         {},
          "vorlanBind: scales mesh has a polygon vertex id outside its points."},
-        {"scales counts do not match the ids", badCounts, flat, {}, {},
+        {"scales counts do not match the ids",
+         badCounts,
+         flat,
+         {},
+         {},
          "vorlanBind: scales mesh polygon vertex counts do not match its vertex id list."},
-        {"negative polygon vertex count", negativeCount, flat, {}, {},
+        {"negative polygon vertex count",
+         negativeCount,
+         flat,
+         {},
+         {},
          "vorlanBind: scales mesh has a negative polygon vertex count."},
-        {"non-finite scales point", nanPoint, flat, {}, {}, "vorlanBind: scales mesh has a non-finite point."},
-        {"triangulation for too few polygons", plates, badTriangulation, {}, {},
+        {"non-finite scales point",
+         nanPoint,
+         flat,
+         {},
+         {},
+         "vorlanBind: scales mesh has a non-finite point."},
+        {"triangulation for too few polygons",
+         plates,
+         badTriangulation,
+         {},
+         {},
          "vorlanBind: body mesh triangulation does not match its polygons."},
         {"sample count 0", plates, flat, {}, noSamples, "vorlanBind: sampleCount must be greater than 0."},
-        {"infinite radius", plates, flat, {}, badRadius,
+        {"infinite radius",
+         plates,
+         flat,
+         {},
+         badRadius,
          "vorlanBind: spacingNeighborRadius must be a finite value of 0 or more."},
         {"negative rings", plates, flat, {}, badRings, "vorlanBind: region rings must be 0 or more."},
     };
@@ -184,7 +215,8 @@ TEST(BindBuilder, AnchorsAreQueriedOnlyWhenARegionNeedsThem) {
 
 TEST(BindBuilder, CollisionEdgesCopyOrRecompute) {
     // Plates on a row of the grid; with rings 0 only islands over the same quad pair.
-    const MeshSnapshot scales = platesAt({{0.3, 0.5}, {0.7, 0.5}, {1.5, 0.5}, {2.5, 0.5}, {2.6, 0.5}, {3.5, 0.5}});
+    const MeshSnapshot scales =
+        platesAt({{0.3, 0.5}, {0.7, 0.5}, {1.5, 0.5}, {2.5, 0.5}, {2.6, 0.5}, {3.5, 0.5}});
     const MeshSnapshot body = flatBody();
     struct Row {
         const char* name;
@@ -216,9 +248,11 @@ TEST(BindBuilder, CollisionEdgesCopyOrRecompute) {
         std::vector<std::int32_t> anchors;
         const DriverSurface surface = buildDriverSurface(body, polygonStarts(body));
         const BodyTriangleIndex index(surface, body.points);
-        for (const BindIsland& island : r.bind.islands) anchors.push_back(index.closestPolygon(island.center).polygon);
-        EXPECT_EQ(key(r.bind.collisionEdges), key(neighbourEdges(r.bind.islands, o.spacingNeighborCount, 0.0, row.collision,
-                                                                row.collisionRings, surface, anchors)));
+        for (const BindIsland& island : r.bind.islands)
+            anchors.push_back(index.closestPolygon(island.center).polygon);
+        EXPECT_EQ(key(r.bind.collisionEdges),
+                  key(neighbourEdges(r.bind.islands, o.spacingNeighborCount, 0.0, row.collision,
+                                     row.collisionRings, surface, anchors)));
     }
 }
 
@@ -236,7 +270,8 @@ void expectInvariants(const BuildResult& r, const MeshSnapshot& scales, const Me
         EXPECT_LE(island.samples.size(), static_cast<std::size_t>(options.sampleCount));
         for (const DriverSample& s : island.samples) {
             EXPECT_NEAR(s.barycentric[0] + s.barycentric[1] + s.barycentric[2], 1.0, 1e-12);
-            for (std::int32_t v : s.vertexIds) EXPECT_TRUE(v >= 0 && static_cast<std::size_t>(v) < body.points.size());
+            for (std::int32_t v : s.vertexIds)
+                EXPECT_TRUE(v >= 0 && static_cast<std::size_t>(v) < body.points.size());
         }
         EXPECT_TRUE(isClosedConvexHull(island.collisionHull, island.collisionTriangles));
         EXPECT_GE(island.driverNormalStability, 0.0);
@@ -266,7 +301,9 @@ TEST(BindBuilder, CreatureBindsAndRoundTrips) {
         BindOptions options;
     } rows[] = {
         {"scattered plates, defaults", {300, 0.3, 0.02, 0.01, true, 11}, {}},
-        {"lattice of flat plates, patches and a radius", {240, 0.35, 0.0, 0.0, false, 12}, [] {
+        {"lattice of flat plates, patches and a radius",
+         {240, 0.35, 0.0, 0.0, false, 12},
+         [] {
              BindOptions o;
              o.sampleCount = 5;
              o.driverRegionMode = RegionMode::Patch;

@@ -33,7 +33,8 @@ MeshSnapshot awkwardBody() {
             m.polygonVertexCounts.push_back(4);
             m.polygonVertexIds.insert(m.polygonVertexIds.end(), {a, a + 1, a + n + 2, a + n + 1});
             m.triangleCounts.push_back(2);
-            m.triangleVertexIds.insert(m.triangleVertexIds.end(), {a, a + 1, a + n + 2, a, a + n + 2, a + n + 1});
+            m.triangleVertexIds.insert(m.triangleVertexIds.end(),
+                                       {a, a + 1, a + n + 2, a, a + n + 2, a + n + 1});
         }
     }
     m.polygonVertexCounts.push_back(3);
@@ -58,7 +59,8 @@ TEST(BodyTriangleIndex, SameAnswerAsTheFullScan) {
     std::uniform_int_distribution<std::size_t> vertex(0, body.points.size() - 1);
     std::vector<Point> queries;
     for (int i = 0; i < 1500; ++i) queries.emplace_back(box(rng), box(rng), box(rng));
-    for (int i = 0; i < 1500; ++i) queries.push_back(body.points[vertex(rng)] + Vec3(near(rng), near(rng), near(rng)));
+    for (int i = 0; i < 1500; ++i)
+        queries.push_back(body.points[vertex(rng)] + Vec3(near(rng), near(rng), near(rng)));
     // Exactly above grid vertices and edge midpoints: many triangles tie.
     for (int i = 0; i < 7; ++i) {
         for (int j = 0; j < 7; ++j) {

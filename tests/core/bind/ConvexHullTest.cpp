@@ -7,15 +7,17 @@
 #include <set>
 #include <tuple>
 
-#include "core/record/BindData.h"
 #include "core/bind/ConvexHull.h"
+#include "core/record/BindData.h"
 
 namespace vorlan {
 namespace {
 
 using Triangles = std::vector<std::array<std::int32_t, 3>>;
 
-Point xy(double x, double y) { return {x, y, 0.0}; }
+Point xy(double x, double y) {
+    return {x, y, 0.0};
+}
 
 TEST(ConvexOutline, Shapes) {
     struct Row {
@@ -51,7 +53,8 @@ TEST(ConvexOutline, NearlyCollinearOrientationMatchesExactSign) {
         const std::int64_t cx = ax + 2 * dx + (trial % 3) - 1, cy = ay + 2 * dy + (trial % 5) - 2;
         const std::int64_t exact = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
         const double scale = 1.0 / 1024.0;  // exact in binary
-        const double got = orientation2D(xy(ax * scale, ay * scale), xy(bx * scale, by * scale), xy(cx * scale, cy * scale));
+        const double got =
+            orientation2D(xy(ax * scale, ay * scale), xy(bx * scale, by * scale), xy(cx * scale, cy * scale));
         const int expectedSign = (exact > 0) - (exact < 0);
         const int gotSign = (got > 0) - (got < 0);
         if (expectedSign != gotSign) ++disagreements;
@@ -124,14 +127,15 @@ TEST(CollisionHull, Tetrahedron) {
 
 TEST(CollisionHull, CubeCornersWithInteriorAndFacePoints) {
     std::vector<Point> points;
-    for (int k = 0; k < 8; ++k) points.emplace_back(k & 1 ? 2.0 : -2.0, k & 2 ? 2.0 : -2.0, k & 4 ? 2.0 : -2.0);
+    for (int k = 0; k < 8; ++k)
+        points.emplace_back(k & 1 ? 2.0 : -2.0, k & 2 ? 2.0 : -2.0, k & 4 ? 2.0 : -2.0);
     const CollisionHull corners = buildCollisionHull(points);
     expectWellFormed(corners);
     ASSERT_EQ(corners.points.size(), 8u);
     EXPECT_EQ(corners.triangles.size(), 12u);
-    EXPECT_TRUE(std::is_sorted(corners.points.begin(), corners.points.end(), [](const Point& a, const Point& b) {
-        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
-    }));
+    EXPECT_TRUE(std::is_sorted(
+        corners.points.begin(), corners.points.end(),
+        [](const Point& a, const Point& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); }));
     EXPECT_TRUE(std::is_sorted(corners.triangles.begin(), corners.triangles.end()));
     for (const auto& t : corners.triangles) {
         // Outward: the normal points away from the cube's center (the origin).
@@ -141,7 +145,8 @@ TEST(CollisionHull, CubeCornersWithInteriorAndFacePoints) {
 
     // Points inside, and on faces and edges, never become hull points.
     std::vector<Point> more = points;
-    for (const Point& p : std::vector<Point>{{0, 0, 0}, {1, -1, 0.5}, {2, 0, 0}, {0, 2, 1}, {2, 2, 0}, {-2, 0.5, -2}}) {
+    for (const Point& p :
+         std::vector<Point>{{0, 0, 0}, {1, -1, 0.5}, {2, 0, 0}, {0, 2, 1}, {2, 2, 0}, {-2, 0.5, -2}}) {
         more.push_back(p);
     }
     const CollisionHull withExtras = buildCollisionHull(more);
@@ -157,7 +162,8 @@ TEST(CollisionHull, RandomCloudsMatchBruteForceInAnyOrder) {
         const int n = 4 + trial % 30;
         const double scale = std::pow(10.0, trial % 7 - 3);  // millimetres to kilometres
         std::vector<Point> points;
-        for (int i = 0; i < n; ++i) points.emplace_back(scale * gauss(rng), scale * gauss(rng), scale * 0.3 * gauss(rng));
+        for (int i = 0; i < n; ++i)
+            points.emplace_back(scale * gauss(rng), scale * gauss(rng), scale * 0.3 * gauss(rng));
         const CollisionHull hull = buildCollisionHull(points);
         expectWellFormed(hull);
         std::set<std::tuple<double, double, double>> got;

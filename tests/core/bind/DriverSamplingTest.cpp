@@ -3,9 +3,9 @@
 #include <cmath>
 #include <random>
 
-#include "support/MeshFixtures.h"
 #include "core/bind/DriverSampling.h"
 #include "core/bind/Islands.h"
+#include "support/MeshFixtures.h"
 
 namespace vorlan {
 namespace {
@@ -32,13 +32,16 @@ MeshSnapshot grid(int n) {
     return body(points, polygons);
 }
 
-DriverSurface surfaceOf(const MeshSnapshot& m) { return buildDriverSurface(m, polygonStarts(m)); }
+DriverSurface surfaceOf(const MeshSnapshot& m) {
+    return buildDriverSurface(m, polygonStarts(m));
+}
 
 TEST(DriverSurface, FanTrianglesAndEdgeNeighbours) {
     // Two quads sharing an edge, a triangle touching the second only at a vertex, and a
     // triangulation list that is cut short for the last polygon.
-    MeshSnapshot m = body({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {3, 2, 0}, {2, 2, 0}},
-                          {{0, 1, 4, 3}, {1, 2, 5, 4}, {5, 6, 7}});
+    MeshSnapshot m =
+        body({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {3, 2, 0}, {2, 2, 0}},
+             {{0, 1, 4, 3}, {1, 2, 5, 4}, {5, 6, 7}});
     const DriverSurface fan = surfaceOf(m);
     ASSERT_EQ(fan.triangles.size(), 5u);
     EXPECT_EQ(fan.triangles[1].vertexIds, (std::array<std::int32_t, 3>{0, 4, 3}));
@@ -58,8 +61,10 @@ TEST(DriverSurface, FanTrianglesAndEdgeNeighbours) {
 }
 
 TEST(DriverSurface, EdgeSharedByThreePolygons) {
-    const MeshSnapshot m = body({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}}, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}});
-    EXPECT_EQ(surfaceOf(m).polygonNeighbors, (std::vector<std::vector<std::int32_t>>{{1, 2}, {0, 2}, {0, 1}}));
+    const MeshSnapshot m =
+        body({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}}, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}});
+    EXPECT_EQ(surfaceOf(m).polygonNeighbors,
+              (std::vector<std::vector<std::int32_t>>{{1, 2}, {0, 2}, {0, 1}}));
 }
 
 TEST(DriverSampling, ChooseSampleVertices) {
@@ -192,7 +197,8 @@ ClosestPolygonQuery fixedPolygon(std::int32_t polygon) {
 TEST(DriverSampling, SampleIsland) {
     const MeshSnapshot flat = grid(2);
     const DriverSurface surface = surfaceOf(flat);
-    const std::vector<Point> scales = {{0.5, 0.5, 0.5}, {-1, -1, 0.2}, {0.25, 0.25, -1}, {1.9, 1.9, 0}, {1.5, 0.5, 0}};
+    const std::vector<Point> scales = {
+        {0.5, 0.5, 0.5}, {-1, -1, 0.2}, {0.25, 0.25, -1}, {1.9, 1.9, 0}, {1.5, 0.5, 0}};
     struct Row {
         const char* name;
         std::int32_t vertex;
@@ -205,17 +211,35 @@ TEST(DriverSampling, SampleIsland) {
     } rows[] = {
         // On the diagonal shared by polygon 0's two triangles: the first in search order wins.
         {"shared edge, first triangle wins", 0, RegionMode::Global, {}, 0, 0, {0.5, 0.0, 0.5}, {0.5, 0.5, 0}},
-        {"rest point is on the body, below the vertex", 0, RegionMode::Patch, {1, 0}, -1, 1, {0.5, 0.5, 0.0},
+        {"rest point is on the body, below the vertex",
+         0,
+         RegionMode::Patch,
+         {1, 0},
+         -1,
+         1,
+         {0.5, 0.5, 0.0},
          {0.5, 0.5, 0}},
         {"beyond a corner: that corner exactly", 1, RegionMode::Global, {}, 0, 0, {1, 0, 0}, {0, 0, 0}},
         // A patch far from the vertex still gives the nearest of its triangles; both share the
         // nearest corner, and the first in patch order wins.
         {"far patch", 2, RegionMode::Patch, {6, 7}, -1, 6, {1, 0, 0}, {1, 1, 0}},
-        {"patch indices past the triangle count are skipped", 2, RegionMode::Patch, {99, 7, 1000}, -1, 7, {1, 0, 0},
+        {"patch indices past the triangle count are skipped",
+         2,
+         RegionMode::Patch,
+         {99, 7, 1000},
+         -1,
+         7,
+         {1, 0, 0},
          {1, 1, 0}},
         // The query answers polygon 2, whose triangles are searched only; not the full scan.
         {"query polygon only", 4, RegionMode::Global, {}, 2, 4, {0, 1, 0}, {1, 1, 0}},
-        {"failed query falls back to all triangles", 3, RegionMode::Global, {}, -1, 6, {0.1, 0.0, 0.9},
+        {"failed query falls back to all triangles",
+         3,
+         RegionMode::Global,
+         {},
+         -1,
+         6,
+         {0.1, 0.0, 0.9},
          {1.9, 1.9, 0}},
     };
     for (const Row& row : rows) {
@@ -234,7 +258,8 @@ TEST(DriverSampling, SampleIsland) {
 
 TEST(DriverSampling, DegenerateTrianglesAreNeverChosen) {
     // Polygon 0 is a sliver with two equal corners right under the vertex; polygon 1 is far.
-    MeshSnapshot m = body({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
+    MeshSnapshot m =
+        body({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
     const DriverSurface surface = surfaceOf(m);
     const std::vector<Point> scales{{0.5, 0.0, 0.1}};
     for (RegionMode mode : {RegionMode::Global, RegionMode::Patch}) {
@@ -259,10 +284,12 @@ TEST(DriverSampling, SampleFailures) {
     } rows[] = {
         {"no triangles", lines, RegionMode::Global, "vorlanBind: body mesh has no triangles."},
         {"no triangles, patch", lines, RegionMode::Patch, "vorlanBind: body mesh has no triangles."},
-        {"only degenerate, global", sliver, RegionMode::Global, "vorlanBind: could not find a valid body triangle."},
+        {"only degenerate, global", sliver, RegionMode::Global,
+         "vorlanBind: could not find a valid body triangle."},
         {"only degenerate, patch", sliver, RegionMode::Patch,
          "vorlanBind: could not find a valid body triangle in the local driver patch."},
-        {"vertex id outside the body", badIds, RegionMode::Global, "vorlanBind: could not find a valid body triangle."},
+        {"vertex id outside the body", badIds, RegionMode::Global,
+         "vorlanBind: could not find a valid body triangle."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -310,9 +337,14 @@ TEST(DriverSampling, DriverNormalAndStability) {
         double stability;
     } rows[] = {
         {"all facing one way", {sample(0, 1, 2, 1), sample(0, 1, 2, 1), sample(1, 2, 0, 1)}, {0, 0, 1}, 1.0},
-        {"opposite faces cancel: the frame's normal", {sample(0, 1, 2, 1), sample(0, 2, 1, 1)}, {0, 1, 0}, 0.0},
+        {"opposite faces cancel: the frame's normal",
+         {sample(0, 1, 2, 1), sample(0, 2, 1, 1)},
+         {0, 1, 0},
+         0.0},
         {"weighted", {sample(0, 1, 2, 3), sample(0, 2, 1, 1)}, {0, 0, 1}, 0.5},
-        {"perpendicular faces", {sample(0, 1, 2, 1), sample(0, 3, 1, 1)}, Vec3(0, 1, 1).normalized(),
+        {"perpendicular faces",
+         {sample(0, 1, 2, 1), sample(0, 3, 1, 1)},
+         Vec3(0, 1, 1).normalized(),
          std::sqrt(0.5)},
         {"zero weights", {sample(0, 1, 2, 0)}, {0, 1, 0}, 0.0},
         {"degenerate triangle adds weight only", {sample(0, 1, 2, 1), sample(0, 0, 1, 1)}, {0, 0, 1}, 0.5},

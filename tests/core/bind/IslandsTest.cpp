@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "support/MeshFixtures.h"
 #include "core/bind/Islands.h"
+#include "support/MeshFixtures.h"
 
 namespace vorlan {
 namespace {
@@ -28,9 +28,16 @@ TEST(Islands, ExtractionNumbersIslandsBySmallestVertex) {
     } rows[] = {
         {"no vertices", 0, {}, {}, {}},
         {"lone vertex is its own island", 4, {{0, 1, 2}}, {0, 0, 0, 1}, {{0}, {}}},
-        {"numbering follows the smallest vertex, not the polygon order", 6, {{3, 4, 5}, {0, 1, 2}},
-         {0, 0, 0, 1, 1, 1}, {{1}, {0}}},
-        {"pieces joined through a shared vertex", 5, {{4, 2, 3}, {0, 4}, {1, 1}}, {0, 1, 0, 0, 0}, {{0, 1}, {2}}},
+        {"numbering follows the smallest vertex, not the polygon order",
+         6,
+         {{3, 4, 5}, {0, 1, 2}},
+         {0, 0, 0, 1, 1, 1},
+         {{1}, {0}}},
+        {"pieces joined through a shared vertex",
+         5,
+         {{4, 2, 3}, {0, 4}, {1, 1}},
+         {0, 1, 0, 0, 0},
+         {{0, 1}, {2}}},
         {"one-vertex polygon joins nothing", 3, {{2}, {0, 1}}, {0, 0, 1}, {{1}, {0}}},
         {"interleaved ids", 6, {{0, 2, 4}, {1, 3, 5}}, {0, 1, 0, 1, 0, 1}, {{0}, {1}}},
     };
@@ -85,12 +92,31 @@ TEST(Islands, FootprintShapes) {
     } rows[] = {
         {"single vertex", mesh({{1, 2, 3}}, {}), {1, 2, 3}, {1, 2, 3}, 0.0, 0.0, 0.0, 0},
         // A straight line has no width: a disc on the middle of its extent, radius half of it.
-        {"two vertices on a line", mesh({{0, 0, 0}, {4, 0, 0}}, {{0, 1}}), {2, 0, 0}, {2, 0, 0}, 2.0, 0.0, 2.0, 0},
-        {"square plate", mesh({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{0, 1, 2, 3}}), {0, 0, 0}, {0, 0, 0},
-         h2, 0.0, h2, 4},
+        {"two vertices on a line",
+         mesh({{0, 0, 0}, {4, 0, 0}}, {{0, 1}}),
+         {2, 0, 0},
+         {2, 0, 0},
+         2.0,
+         0.0,
+         2.0,
+         0},
+        {"square plate",
+         mesh({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{0, 1, 2, 3}}),
+         {0, 0, 0},
+         {0, 0, 0},
+         h2,
+         0.0,
+         h2,
+         4},
         // Corners (±5, ±1): core segment ±4 along the plank, the corners √2 from its ends.
-        {"plank", mesh({{-5, -1, 0}, {5, -1, 0}, {5, 1, 0}, {-5, 1, 0}}, {{0, 1, 2, 3}}), {0, 0, 0}, {0, 0, 0},
-         std::sqrt(26.0), 4.0, h2, 4},
+        {"plank",
+         mesh({{-5, -1, 0}, {5, -1, 0}, {5, 1, 0}, {-5, 1, 0}}, {{0, 1, 2, 3}}),
+         {0, 0, 0},
+         {0, 0, 0},
+         std::sqrt(26.0),
+         4.0,
+         h2,
+         4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -141,14 +167,16 @@ TEST(Islands, SquarePlateAxisFollowsTheFrame) {
     // Equal moments: the axis is the frame's first row projected into the plate's plane.
     Matrix4 frame;
     frame.setRow(0, Vec3(0.0, 1.0, 0.5).normalized());
-    const BindIsland island = measure(mesh({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{0, 1, 2, 3}}), frame);
+    const BindIsland island =
+        measure(mesh({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{0, 1, 2, 3}}), frame);
     expectNear(island.footprintAxis, Vec3(0, 1, 0));
     EXPECT_NEAR(island.footprintHalfLength, 0.0, 1e-12);
 }
 
 TEST(Islands, RadiusIsMeasuredInThePlate) {
     // A vertex lifted along the normal does not widen the footprint, only the 3D radius.
-    const MeshSnapshot m = mesh({{-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 10}}, {{0, 3, 1, 2}, {4}});
+    const MeshSnapshot m =
+        mesh({{-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 10}}, {{0, 3, 1, 2}, {4}});
     const std::vector<std::size_t> starts = polygonStarts(m);
     const IslandPartition part = extractIslands(m, starts);
     // The lifted vertex is its own island in this mesh; put all five in one island by hand.
@@ -158,7 +186,8 @@ TEST(Islands, RadiusIsMeasuredInThePlate) {
     island.center = cr.center;
     island.radius = cr.radius;
     EXPECT_NEAR(island.radius, 8.0, 1e-12);
-    computeFootprint(all, m.points, islandFaceNormal(part.islandPolygons[0], m, starts, Vec3(0, 0, 1)), island);
+    computeFootprint(all, m.points, islandFaceNormal(part.islandPolygons[0], m, starts, Vec3(0, 0, 1)),
+                     island);
     EXPECT_NEAR(island.radius, 1.0, 1e-12);
     expectNear(island.footprintNormal, Vec3(0, 0, 1));
 }
@@ -172,10 +201,13 @@ TEST(Islands, FaceNormal) {
     } rows[] = {
         // Concave L-shaped hexagon, counter-clockwise: the fan from its first vertex still sums
         // to the area-weighted normal.
-        {"concave polygon", mesh({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3, 4, 5}}),
-         up, up},
-        {"turned to agree with the reference", mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}), -up, -up},
-        {"polygons of two vertices add nothing", mesh({{0, 0, 0}, {1, 0, 0}}, {{0, 1}}), Vec3(0, 2, 0), Vec3(0, 1, 0)},
+        {"concave polygon",
+         mesh({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3, 4, 5}}), up,
+         up},
+        {"turned to agree with the reference", mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}), -up,
+         -up},
+        {"polygons of two vertices add nothing", mesh({{0, 0, 0}, {1, 0, 0}}, {{0, 1}}), Vec3(0, 2, 0),
+         Vec3(0, 1, 0)},
         {"no area and no reference", mesh({{0, 0, 0}, {1, 0, 0}}, {{0, 1}}), Vec3(), up},
         // Two opposite faces of equal area cancel; the reference decides.
         {"cancelling faces", mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 1}}), Vec3(1, 0, 0),
@@ -190,8 +222,9 @@ TEST(Islands, FaceNormal) {
 }
 
 TEST(Islands, PerpendicularTo) {
-    const Vec3 inputs[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, Vec3(1, 1, 1).normalized(), Vec3(0.95, 0.1, 0.3).normalized(),
-                           {-1, 0, 0}};
+    const Vec3 inputs[] = {
+        {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, Vec3(1, 1, 1).normalized(), Vec3(0.95, 0.1, 0.3).normalized(),
+        {-1, 0, 0}};
     for (const Vec3& n : inputs) {
         const Vec3 p = perpendicularTo(n);
         EXPECT_NEAR(p.length(), 1.0, 1e-12);

@@ -26,8 +26,8 @@ std::vector<BindIsland> islandsAt(const std::vector<Point>& centers) {
 
 // The plain quadratic scan, written out as the contract states it: the reference for the
 // indexed search.
-std::vector<NeighborEdge> referenceEdges(const std::vector<BindIsland>& islands, int k, double radius, RegionMode mode,
-                                         int rings, const DriverSurface& surface,
+std::vector<NeighborEdge> referenceEdges(const std::vector<BindIsland>& islands, int k, double radius,
+                                         RegionMode mode, int rings, const DriverSurface& surface,
                                          const std::vector<std::int32_t>& anchors) {
     std::vector<NeighborEdge> edges;
     const std::size_t n = islands.size();
@@ -42,7 +42,8 @@ std::vector<NeighborEdge> referenceEdges(const std::vector<BindIsland>& islands,
         std::vector<std::pair<double, int>> list;
         for (std::size_t j = 0; j < n; ++j) {
             if (j == i) continue;
-            if (usePatch && !(anchors[j] >= 0 && static_cast<std::size_t>(anchors[j]) < mask.size() && mask[anchors[j]])) {
+            if (usePatch && !(anchors[j] >= 0 && static_cast<std::size_t>(anchors[j]) < mask.size() &&
+                              mask[anchors[j]])) {
                 continue;
             }
             const double d2 = (islands[i].center - islands[j].center).lengthSquared();
@@ -120,24 +121,88 @@ TEST(Neighbours, SmallCases) {
     } rows[] = {
         {"two islands", {{0, 0, 0}, {0, 2, 0}}, 6, 0.0, RegionMode::Global, 0, {}, {{0, 1, 2.0}}},
         // 0 lists 1, 1 lists 0, 2 lists 1: the edges in the order first listed.
-        {"three on a line, count 1", {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, 1, 0.0, RegionMode::Global, 0, {},
+        {"three on a line, count 1",
+         {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}},
+         1,
+         0.0,
+         RegionMode::Global,
+         0,
+         {},
          {{0, 1, 1.0}, {1, 2, 2.0}}},
-        {"not sorted by distance", {{10, 0, 0}, {0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, 3, 0.0, RegionMode::Global, 0, {},
+        {"not sorted by distance",
+         {{10, 0, 0}, {0, 0, 0}, {1, 0, 0}, {3, 0, 0}},
+         3,
+         0.0,
+         RegionMode::Global,
+         0,
+         {},
          {{0, 1, 10.0}, {0, 2, 9.0}, {0, 3, 7.0}, {1, 2, 1.0}, {1, 3, 3.0}, {2, 3, 2.0}}},
-        {"radius below every distance", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 6, 0.5, RegionMode::Global, 0, {}, {}},
-        {"radius is inclusive", {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, 6, 1.0, RegionMode::Global, 0, {}, {{0, 1, 1.0}}},
-        {"same centers never pair", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1 + 1e-6}}, 6, 0.0, RegionMode::Global, 0, {}, {}},
+        {"radius below every distance",
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}},
+         6,
+         0.5,
+         RegionMode::Global,
+         0,
+         {},
+         {}},
+        {"radius is inclusive",
+         {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}},
+         6,
+         1.0,
+         RegionMode::Global,
+         0,
+         {},
+         {{0, 1, 1.0}}},
+        {"same centers never pair",
+         {{1, 1, 1}, {1, 1, 1}, {1, 1, 1 + 1e-6}},
+         6,
+         0.0,
+         RegionMode::Global,
+         0,
+         {},
+         {}},
         {"single island", {{0, 0, 0}}, 6, 0.0, RegionMode::Global, 0, {}, {}},
         // Equal distances with a full list: the lower id stays.
-        {"ties keep the lower id", {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}}, 1, 0.0, RegionMode::Global, 0, {},
+        {"ties keep the lower id",
+         {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}},
+         1,
+         0.0,
+         RegionMode::Global,
+         0,
+         {},
          {{0, 1, 1.0}, {2, 0, 1.0}, {3, 0, 1.0}}},
         // Rings 0: only islands anchored on the very same polygon.
-        {"patch rings 0", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 6, 0.0, RegionMode::Patch, 0, {0, 1, 0, 1},
+        {"patch rings 0",
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}},
+         6,
+         0.0,
+         RegionMode::Patch,
+         0,
+         {0, 1, 0, 1},
          {{0, 2, 2.0}, {1, 3, 2.0}}},
-        {"patch rings 1", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 6, 0.0, RegionMode::Patch, 1, {0, 1, 2, 4},
+        {"patch rings 1",
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}},
+         6,
+         0.0,
+         RegionMode::Patch,
+         1,
+         {0, 1, 2, 4},
          {{0, 1, 1.0}, {1, 2, 1.0}}},
-        {"patch, unanchored islands join nobody", {{0, 0, 0}, {1, 0, 0}}, 6, 0.0, RegionMode::Patch, 3, {0, -1}, {}},
-        {"patch without one anchor per island is global", {{0, 0, 0}, {1, 0, 0}}, 6, 0.0, RegionMode::Patch, 0, {0},
+        {"patch, unanchored islands join nobody",
+         {{0, 0, 0}, {1, 0, 0}},
+         6,
+         0.0,
+         RegionMode::Patch,
+         3,
+         {0, -1},
+         {}},
+        {"patch without one anchor per island is global",
+         {{0, 0, 0}, {1, 0, 0}},
+         6,
+         0.0,
+         RegionMode::Patch,
+         0,
+         {0},
          {{0, 1, 1.0}}},
     };
     for (Row& row : rows) {
@@ -147,7 +212,8 @@ TEST(Neighbours, SmallCases) {
             if (e.a > e.b) std::swap(e.a, e.b);
         }
         const DriverSurface& surface = row.mode == RegionMode::Patch ? quads : none;
-        expectEdges(neighbourEdges(islandsAt(row.centers), row.k, row.radius, row.mode, row.rings, surface, row.anchors),
+        expectEdges(neighbourEdges(islandsAt(row.centers), row.k, row.radius, row.mode, row.rings, surface,
+                                   row.anchors),
                     row.expected);
     }
 }
@@ -158,7 +224,7 @@ TEST(Neighbours, RestAxisDistance) {
     for (int i : {0, 1}) islands[i].footprintHalfLength = 3.0;
     const std::vector<NeighborEdge> edges = neighbourEdges(islands, 6, 0.0, RegionMode::Global, 0, {}, {});
     ASSERT_EQ(edges.size(), 3u);
-    EXPECT_DOUBLE_EQ(edges[0].restAxisDistance, 2.0);            // (0, 1)
+    EXPECT_DOUBLE_EQ(edges[0].restAxisDistance, 2.0);                   // (0, 1)
     EXPECT_DOUBLE_EQ(edges[1].restAxisDistance, std::hypot(4.0, 1.0));  // (0, 2): disc to the end (3, 0)
     EXPECT_DOUBLE_EQ(edges[2].restAxisDistance, std::hypot(4.0, 1.0));  // (1, 2)
 }
@@ -187,13 +253,24 @@ TEST(Neighbours, SameEdgesAsThePlainScan) {
         std::vector<Point> centers;
         for (int i = 0; i < n; ++i) {
             switch (layout) {
-                case Scattered: centers.emplace_back(unit(rng), unit(rng), 0.1 * unit(rng)); break;
+                case Scattered:
+                    centers.emplace_back(unit(rng), unit(rng), 0.1 * unit(rng));
+                    break;
                 case Lattice:
-                case ShuffledLattice: centers.emplace_back(i % 23, (i / 23) % 17, i / (23 * 17)); break;
-                case Line: centers.emplace_back(i, 0, 0); break;
-                case ReversedLine: centers.emplace_back(n - i, 0.001 * (i % 3), 0); break;
-                case Clumps: centers.emplace_back(std::floor(unit(rng) * 8), std::floor(unit(rng) * 8), 0); break;
-                case Layouts: break;
+                case ShuffledLattice:
+                    centers.emplace_back(i % 23, (i / 23) % 17, i / (23 * 17));
+                    break;
+                case Line:
+                    centers.emplace_back(i, 0, 0);
+                    break;
+                case ReversedLine:
+                    centers.emplace_back(n - i, 0.001 * (i % 3), 0);
+                    break;
+                case Clumps:
+                    centers.emplace_back(std::floor(unit(rng) * 8), std::floor(unit(rng) * 8), 0);
+                    break;
+                case Layouts:
+                    break;
             }
         }
         if (layout == ShuffledLattice) std::shuffle(centers.begin(), centers.end(), rng);
@@ -210,8 +287,8 @@ TEST(Neighbours, SameEdgesAsThePlainScan) {
             for (int i = 0; i < n; ++i) anchors.push_back(static_cast<std::int32_t>(unit(rng) * 42) - 1);
         }
         const int rings = trial % 4;
-        SCOPED_TRACE(::testing::Message() << "trial " << trial << " layout " << layout << " n " << n << " k " << k
-                                          << " radius " << radius << " mode " << static_cast<int>(mode));
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " layout " << layout << " n " << n << " k "
+                                          << k << " radius " << radius << " mode " << static_cast<int>(mode));
         expectSame(neighbourEdges(islands, k, radius, mode, rings, quads, anchors),
                    referenceEdges(islands, k, radius, mode, rings, quads, anchors));
     }

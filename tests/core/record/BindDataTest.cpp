@@ -3,8 +3,8 @@
 #include <random>
 
 #include "core/record/BindData.h"
-#include "core/solve/collision/ContactCache.h"
 #include "core/record/Topology.h"
+#include "core/solve/collision/ContactCache.h"
 
 namespace vorlan {
 namespace {
@@ -43,8 +43,14 @@ TEST(ClosedConvexHull, AcceptsClosedOutwardConvexVolumesAtAnyScale) {
         {"index out of range", kTetra, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 4}}, false},
         {"repeated index", kTetra, {{0, 2, 1}, {0, 1, 3}, {0, 3, 3}, {1, 2, 3}}, false},
         {"same triangle twice", kTetra, {{0, 2, 1}, {0, 1, 3}, {2, 1, 0}, {1, 2, 3}}, false},
-        {"flat hull", {Point{0, 0, 0}, Point{1, 0, 0}, Point{0, 1, 0}, Point{1, 1, 0}}, {{0, 1, 2}, {1, 3, 2}, {0, 2, 1}, {1, 2, 3}}, false},
-        {"non-finite point", {kTetra[0], kTetra[1], kTetra[2], Point{0, 0, INFINITY}}, kTetraTriangles, false},
+        {"flat hull",
+         {Point{0, 0, 0}, Point{1, 0, 0}, Point{0, 1, 0}, Point{1, 1, 0}},
+         {{0, 1, 2}, {1, 3, 2}, {0, 2, 1}, {1, 2, 3}},
+         false},
+        {"non-finite point",
+         {kTetra[0], kTetra[1], kTetra[2], Point{0, 0, INFINITY}},
+         kTetraTriangles,
+         false},
     };
     // A dented cube: one corner pulled inside makes two faces non-convex.
     std::vector<Point> dented = cubePoints(1.0);
@@ -97,7 +103,8 @@ TEST(SegmentDistance, MatchesEndpointAndInteriorReference) {
     } rows[] = {
         {"two points", Point{0, 0, 0}, Point{0, 0, 0}, Point{3, 4, 0}, Point{3, 4, 0}, 5.0},
         {"point and segment", Point{0, 1, 0}, Point{0, 1, 0}, Point{-1, 0, 0}, Point{1, 0, 0}, 1.0},
-        {"segment and point", Point{-1, 0, 0}, Point{1, 0, 0}, Point{2, 1, 0}, Point{2, 1, 0}, std::sqrt(2.0)},
+        {"segment and point", Point{-1, 0, 0}, Point{1, 0, 0}, Point{2, 1, 0}, Point{2, 1, 0},
+         std::sqrt(2.0)},
         {"parallel overlapping", Point{0, 0, 0}, Point{2, 0, 0}, Point{1, 1, 0}, Point{3, 1, 0}, 1.0},
         {"parallel apart", Point{0, 0, 0}, Point{1, 0, 0}, Point{3, 1, 0}, Point{4, 1, 0}, std::sqrt(5.0)},
         {"crossing", Point{-1, 0, 0}, Point{1, 0, 0}, Point{0, -1, 0.5}, Point{0, 1, 0.5}, 0.5},

@@ -10,9 +10,15 @@ namespace vorlan {
 namespace {
 
 // Bit-exact comparison: 0.0 and -0.0 or two NaNs must not pass for each other.
-bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool same(const Point& a, const Point& b) { return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z) && same(a.w, b.w); }
-bool same(const Vec3& a, const Vec3& b) { return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z); }
+bool same(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool same(const Point& a, const Point& b) {
+    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z) && same(a.w, b.w);
+}
+bool same(const Vec3& a, const Vec3& b) {
+    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+}
 
 void expectSameRecord(const BindData& expected, const BindData& actual) {
     EXPECT_EQ(actual.vertexCount, expected.vertexCount);
@@ -36,13 +42,15 @@ void expectSameRecord(const BindData& expected, const BindData& actual) {
         for (std::size_t k = 0; k < e.hull.size(); ++k)
             EXPECT_TRUE(same(a.hull[k], Point{e.hull[k].x, e.hull[k].y, 0.0}));
         ASSERT_EQ(a.collisionHull.size(), e.collisionHull.size());
-        for (std::size_t k = 0; k < e.collisionHull.size(); ++k) EXPECT_TRUE(same(a.collisionHull[k], e.collisionHull[k]));
+        for (std::size_t k = 0; k < e.collisionHull.size(); ++k)
+            EXPECT_TRUE(same(a.collisionHull[k], e.collisionHull[k]));
         EXPECT_EQ(a.collisionTriangles, e.collisionTriangles);
         EXPECT_EQ(a.restFrame, Matrix4::identity());
         ASSERT_EQ(a.samples.size(), e.samples.size());
         for (std::size_t k = 0; k < e.samples.size(); ++k) {
             EXPECT_EQ(a.samples[k].vertexIds, e.samples[k].vertexIds);
-            for (int j = 0; j < 3; ++j) EXPECT_TRUE(same(a.samples[k].barycentric[j], e.samples[k].barycentric[j]));
+            for (int j = 0; j < 3; ++j)
+                EXPECT_TRUE(same(a.samples[k].barycentric[j], e.samples[k].barycentric[j]));
             EXPECT_TRUE(same(a.samples[k].restPoint, e.samples[k].restPoint));
             EXPECT_TRUE(same(a.samples[k].weight, e.samples[k].weight));
         }
@@ -55,7 +63,8 @@ void expectSameRecord(const BindData& expected, const BindData& actual) {
             EXPECT_EQ(a.a, e.a);
             EXPECT_EQ(a.b, e.b);
             EXPECT_TRUE(same(a.restDistance, e.restDistance));
-            const Segment sa = footprintSegment(actual.islands[a.a]), sb = footprintSegment(actual.islands[a.b]);
+            const Segment sa = footprintSegment(actual.islands[a.a]),
+                          sb = footprintSegment(actual.islands[a.b]);
             EXPECT_TRUE(same(a.restAxisDistance, segmentDistance(sa.start, sa.end, sb.start, sb.end)));
         }
     }
@@ -66,8 +75,17 @@ TEST(BindText, RoundTripIsBitExact) {
     BindData bind = testing::makeSyntheticBind(40, 6);
     // Values that exercise every branch of the number format: exponent notation both ways,
     // negative zero, subnormals and the extremes.
-    const double awkward[] = {0.1, 1e-5, -0.0, 123456789012345678.0, 4.9406564584124654e-324, 1.7976931348623157e308,
-                              2.2250738585072014e-308, 1e16, 1e17, 0.0001, 0.00001};
+    const double awkward[] = {0.1,
+                              1e-5,
+                              -0.0,
+                              123456789012345678.0,
+                              4.9406564584124654e-324,
+                              1.7976931348623157e308,
+                              2.2250738585072014e-308,
+                              1e16,
+                              1e17,
+                              0.0001,
+                              0.00001};
     std::size_t k = 0;
     for (BindIsland& island : bind.islands) {
         island.center.x = awkward[k++ % std::size(awkward)];
@@ -94,8 +112,9 @@ TEST(BindText, NumbersAreWrittenLikePrintfG17) {
     island.samples.push_back({{0, 1, 2}, {1.0, 0.0, 0.0}, Point{0.0001, -2.5, 1e16}, 1.0});
     bind.islands.push_back(island);
     const std::string text = writeBindText(bind);
-    EXPECT_NE(text.find("island 0 center 1 0.10000000000000001 1.0000000000000001e-05 radius 1e+17 footprint "),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("island 0 center 1 0.10000000000000001 1.0000000000000001e-05 radius 1e+17 footprint "),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("\nsample 0 1 2 1 0 0 0.0001 -2.5 10000000000000000 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("driverTopology 3 1 18446744073709551615\n"), std::string::npos);
@@ -145,7 +164,8 @@ TEST(BindText, HandWrittenTextParses) {
 
 TEST(BindText, LayoutDoesNotMatterButTokensDo) {
     std::string spaced;
-    for (char c : kValid) spaced += c == ' ' ? std::string(" \t ") : c == '\n' ? std::string("\r\n\n") : std::string(1, c);
+    for (char c : kValid)
+        spaced += c == ' ' ? std::string(" \t ") : c == '\n' ? std::string("\r\n\n") : std::string(1, c);
     BindData a, b;
     std::string error;
     ASSERT_TRUE(parseBindText(kValid, a, error));
@@ -173,23 +193,32 @@ TEST(BindText, EmptyBindParses) {
 }
 
 TEST(BindText, EveryProblemHasItsMessage) {
-    const std::string withoutIsland1 = kValid.substr(0, kValid.find("island 1")) + kValid.substr(kValid.find("spacingEdgeCount"));
+    const std::string withoutIsland1 =
+        kValid.substr(0, kValid.find("island 1")) + kValid.substr(kValid.find("spacingEdgeCount"));
     struct Row {
         const char* name;
         std::string text;
         const char* message;
     } rows[] = {
         {"empty text", "", "bindData must start with 'vorlanBind <version>'."},
-        {"wrong magic", replaced(kValid, "vorlanBind 103", "vorlan 103"), "bindData must start with 'vorlanBind <version>'."},
-        {"version not a number", replaced(kValid, "vorlanBind 103", "vorlanBind v103"), "bindData must start with 'vorlanBind <version>'."},
+        {"wrong magic", replaced(kValid, "vorlanBind 103", "vorlan 103"),
+         "bindData must start with 'vorlanBind <version>'."},
+        {"version not a number", replaced(kValid, "vorlanBind 103", "vorlanBind v103"),
+         "bindData must start with 'vorlanBind <version>'."},
         {"older version", replaced(kValid, "vorlanBind 103", "vorlanBind 102"),
-         "unsupported bindData version 102. Current plugin requires vorlanBind 103. Rebind with the current vorlanBind command."},
+         "unsupported bindData version 102. Current plugin requires vorlanBind 103. Rebind with the current "
+         "vorlanBind command."},
         {"newer version", replaced(kValid, "vorlanBind 103", "vorlanBind 104"),
-         "unsupported bindData version 104. Current plugin requires vorlanBind 103. Rebind with the current vorlanBind command."},
-        {"vertexCount keyword", replaced(kValid, "vertexCount 4", "vertices 4"), "bindData is missing a valid vertexCount."},
-        {"negative vertexCount", replaced(kValid, "vertexCount 4", "vertexCount -4"), "bindData is missing a valid vertexCount."},
-        {"vertexCount beyond int32", replaced(kValid, "vertexCount 4", "vertexCount 2147483648"), "bindData is missing a valid vertexCount."},
-        {"vertexCount beyond text", replaced(kValid, "vertexCount 4", "vertexCount 100000"), "bindData vertexCount exceeds the available data."},
+         "unsupported bindData version 104. Current plugin requires vorlanBind 103. Rebind with the current "
+         "vorlanBind command."},
+        {"vertexCount keyword", replaced(kValid, "vertexCount 4", "vertices 4"),
+         "bindData is missing a valid vertexCount."},
+        {"negative vertexCount", replaced(kValid, "vertexCount 4", "vertexCount -4"),
+         "bindData is missing a valid vertexCount."},
+        {"vertexCount beyond int32", replaced(kValid, "vertexCount 4", "vertexCount 2147483648"),
+         "bindData is missing a valid vertexCount."},
+        {"vertexCount beyond text", replaced(kValid, "vertexCount 4", "vertexCount 100000"),
+         "bindData vertexCount exceeds the available data."},
         {"target hash 0", replaced(kValid, "targetTopology 4 2 77", "targetTopology 4 2 0"),
          "bindData has missing or inconsistent topology metadata. Rebind with vorlanBind."},
         {"target count mismatch", replaced(kValid, "targetTopology 4 2 77", "targetTopology 5 2 77"),
@@ -201,74 +230,131 @@ TEST(BindText, EveryProblemHasItsMessage) {
         {"driver keyword", replaced(kValid, "driverTopology 3 1 99", "driver 3 1 99"),
          "bindData has missing or inconsistent topology metadata. Rebind with vorlanBind."},
         {"scaleIds keyword", replaced(kValid, "scaleIds", "scaleId"), "bindData is missing scaleIds."},
-        {"scaleIds short", replaced(kValid, "scaleIds 0 0 1 1", "scaleIds 0 0 1"), "bindData scaleIds ended early."},
-        {"islandCount keyword", replaced(kValid, "islandCount 2", "islands 2"), "bindData is missing a valid islandCount."},
-        {"negative islandCount", replaced(kValid, "islandCount 2", "islandCount -2"), "bindData is missing a valid islandCount."},
-        {"islandCount beyond text", replaced(kValid, "islandCount 2", "islandCount 1000"), "bindData islandCount exceeds the available data."},
-        {"scale id outside", replaced(kValid, "scaleIds 0 0 1 1", "scaleIds 0 0 1 2"), "bindData contains a scale id outside islandCount."},
-        {"negative scale id", replaced(kValid, "scaleIds 0 0 1 1", "scaleIds 0 -1 1 1"), "bindData contains a scale id outside islandCount."},
-        {"island keyword", replaced(kValid, "island 1 center", "isle 1 center"), "bindData is missing an island record."},
+        {"scaleIds short", replaced(kValid, "scaleIds 0 0 1 1", "scaleIds 0 0 1"),
+         "bindData scaleIds ended early."},
+        {"islandCount keyword", replaced(kValid, "islandCount 2", "islands 2"),
+         "bindData is missing a valid islandCount."},
+        {"negative islandCount", replaced(kValid, "islandCount 2", "islandCount -2"),
+         "bindData is missing a valid islandCount."},
+        {"islandCount beyond text", replaced(kValid, "islandCount 2", "islandCount 1000"),
+         "bindData islandCount exceeds the available data."},
+        {"scale id outside", replaced(kValid, "scaleIds 0 0 1 1", "scaleIds 0 0 1 2"),
+         "bindData contains a scale id outside islandCount."},
+        {"negative scale id", replaced(kValid, "scaleIds 0 0 1 1", "scaleIds 0 -1 1 1"),
+         "bindData contains a scale id outside islandCount."},
+        {"island keyword", replaced(kValid, "island 1 center", "isle 1 center"),
+         "bindData is missing an island record."},
         {"island record missing", withoutIsland1, "bindData is missing an island record."},
-        {"island id outside", replaced(kValid, "island 1 center", "island 2 center"), "bindData contains an island id outside islandCount."},
-        {"duplicate island", replaced(kValid, "island 1 center", "island 0 center"), "bindData contains a duplicate island record."},
-        {"center glued", replaced(kValid, "center 3 0 0", "center3 0 0"), "bindData island is missing its rest center."},
-        {"center not a number", replaced(kValid, "center 3 0 0", "center 3 0 nan"), "bindData island has an invalid rest center."},
-        {"center out of range", replaced(kValid, "center 3 0 0", "center 3 0 1e999"), "bindData island has an invalid rest center."},
-        {"radius keyword", replaced(kValid, "3 0 0 radius 1", "3 0 0 rad 1"), "bindData island is missing its rest radius."},
-        {"negative radius", replaced(kValid, "3 0 0 radius 1", "3 0 0 radius -1"), "bindData island has an invalid rest radius."},
-        {"footprint keyword", replaced(kValid, "footprint 3 0 0", "foot 3 0 0"), "bindData island is missing its footprint."},
-        {"zero axis", replaced(kValid, "footprint 3 0 0 2 0 0", "footprint 3 0 0 0 0 0"), "bindData island has an invalid footprint."},
-        {"negative half length", replaced(kValid, "0 0 0.5 0.25", "0 0 -0.5 0.25"), "bindData island has an invalid footprint."},
-        {"negative footprint radius", replaced(kValid, "0 0 0.5 0.25", "0 0 0.5 -0.25"), "bindData island has an invalid footprint."},
-        {"footprint normal keyword", replaced(kValid, "footprintNormal 0 0 2", "normal 0 0 2"), "bindData island is missing its footprint normal."},
-        {"zero footprint normal", replaced(kValid, "footprintNormal 0 0 2", "footprintNormal 0 0 0"), "bindData island has an invalid footprint normal."},
-        {"negative hull count", replaced(kValid, "hull 0 collisionHull", "hull -1 collisionHull"), "bindData island has an invalid hull."},
-        {"hull keyword", replaced(kValid, "hull 0 collisionHull", "outline 0 collisionHull"), "bindData island has an invalid hull."},
-        {"hull beyond text", replaced(kValid, "hull 0 collisionHull", "hull 99999 collisionHull"), "bindData hull count exceeds the available data."},
-        {"hull incomplete", replaced(kValid, "hull 2 0 0 1 0", "hull 3 0 0 1 0"), "bindData island hull is incomplete."},
-        {"collision hull of 3", replaced(kValid, "collisionHull 4", "collisionHull 3"), "bindData island has an invalid collision hull count."},
-        {"collision hull of 1", replaced(kValid, "collisionHull 0", "collisionHull 1"), "bindData island has an invalid collision hull count."},
-        {"collision hull beyond text", replaced(kValid, "collisionHull 0", "collisionHull 99999"), "bindData island has an invalid collision hull count."},
-        {"collision hull point infinite", replaced(kValid, "collisionHull 4 0 0 0 1", "collisionHull 4 0 0 0 inf"),
+        {"island id outside", replaced(kValid, "island 1 center", "island 2 center"),
+         "bindData contains an island id outside islandCount."},
+        {"duplicate island", replaced(kValid, "island 1 center", "island 0 center"),
+         "bindData contains a duplicate island record."},
+        {"center glued", replaced(kValid, "center 3 0 0", "center3 0 0"),
+         "bindData island is missing its rest center."},
+        {"center not a number", replaced(kValid, "center 3 0 0", "center 3 0 nan"),
+         "bindData island has an invalid rest center."},
+        {"center out of range", replaced(kValid, "center 3 0 0", "center 3 0 1e999"),
+         "bindData island has an invalid rest center."},
+        {"radius keyword", replaced(kValid, "3 0 0 radius 1", "3 0 0 rad 1"),
+         "bindData island is missing its rest radius."},
+        {"negative radius", replaced(kValid, "3 0 0 radius 1", "3 0 0 radius -1"),
+         "bindData island has an invalid rest radius."},
+        {"footprint keyword", replaced(kValid, "footprint 3 0 0", "foot 3 0 0"),
+         "bindData island is missing its footprint."},
+        {"zero axis", replaced(kValid, "footprint 3 0 0 2 0 0", "footprint 3 0 0 0 0 0"),
+         "bindData island has an invalid footprint."},
+        {"negative half length", replaced(kValid, "0 0 0.5 0.25", "0 0 -0.5 0.25"),
+         "bindData island has an invalid footprint."},
+        {"negative footprint radius", replaced(kValid, "0 0 0.5 0.25", "0 0 0.5 -0.25"),
+         "bindData island has an invalid footprint."},
+        {"footprint normal keyword", replaced(kValid, "footprintNormal 0 0 2", "normal 0 0 2"),
+         "bindData island is missing its footprint normal."},
+        {"zero footprint normal", replaced(kValid, "footprintNormal 0 0 2", "footprintNormal 0 0 0"),
+         "bindData island has an invalid footprint normal."},
+        {"negative hull count", replaced(kValid, "hull 0 collisionHull", "hull -1 collisionHull"),
+         "bindData island has an invalid hull."},
+        {"hull keyword", replaced(kValid, "hull 0 collisionHull", "outline 0 collisionHull"),
+         "bindData island has an invalid hull."},
+        {"hull beyond text", replaced(kValid, "hull 0 collisionHull", "hull 99999 collisionHull"),
+         "bindData hull count exceeds the available data."},
+        {"hull incomplete", replaced(kValid, "hull 2 0 0 1 0", "hull 3 0 0 1 0"),
+         "bindData island hull is incomplete."},
+        {"collision hull of 3", replaced(kValid, "collisionHull 4", "collisionHull 3"),
+         "bindData island has an invalid collision hull count."},
+        {"collision hull of 1", replaced(kValid, "collisionHull 0", "collisionHull 1"),
+         "bindData island has an invalid collision hull count."},
+        {"collision hull beyond text", replaced(kValid, "collisionHull 0", "collisionHull 99999"),
+         "bindData island has an invalid collision hull count."},
+        {"collision hull point infinite",
+         replaced(kValid, "collisionHull 4 0 0 0 1", "collisionHull 4 0 0 0 inf"),
          "bindData island has an invalid collision hull point."},
-        {"triangle count", replaced(kValid, "collisionTriangles 4", "collisionTriangles 5"), "bindData island has an invalid collision triangle count."},
-        {"triangles without hull", replaced(kValid, "collisionTriangles 0", "collisionTriangles 1"), "bindData island has an invalid collision triangle count."},
-        {"triangle index", replaced(kValid, "0 2 1 0 1 3", "0 2 4 0 1 3"), "bindData island has invalid collision triangle vertex indices."},
-        {"negative triangle index", replaced(kValid, "0 2 1 0 1 3", "0 2 -1 0 1 3"), "bindData island has invalid collision triangle vertex indices."},
+        {"triangle count", replaced(kValid, "collisionTriangles 4", "collisionTriangles 5"),
+         "bindData island has an invalid collision triangle count."},
+        {"triangles without hull", replaced(kValid, "collisionTriangles 0", "collisionTriangles 1"),
+         "bindData island has an invalid collision triangle count."},
+        {"triangle index", replaced(kValid, "0 2 1 0 1 3", "0 2 4 0 1 3"),
+         "bindData island has invalid collision triangle vertex indices."},
+        {"negative triangle index", replaced(kValid, "0 2 1 0 1 3", "0 2 -1 0 1 3"),
+         "bindData island has invalid collision triangle vertex indices."},
         {"inward triangle", replaced(kValid, "1 2 3 driverNormal", "1 3 2 driverNormal"),
          "bindData collision hull must be a closed, outward-oriented convex volume."},
         {"stability above 1", replaced(kValid, "driverNormal 0 0 1 0.5", "driverNormal 0 0 1 1.5"),
          "bindData has invalid driver normal stability reference."},
         {"zero driver normal", replaced(kValid, "driverNormal 0 0 1 0.5", "driverNormal 0 0 0 0.5"),
          "bindData has invalid driver normal stability reference."},
-        {"overflowing driver normal", replaced(kValid, "driverNormal 0 0 1 0.5", "driverNormal 1e200 1e200 0 0.5"),
+        {"overflowing driver normal",
+         replaced(kValid, "driverNormal 0 0 1 0.5", "driverNormal 1e200 1e200 0 0.5"),
          "bindData has invalid driver normal stability reference."},
-        {"zero sampleCount", replaced(kValid, "sampleCount 2", "sampleCount 0"), "bindData island is missing a valid sampleCount."},
-        {"sampleCount beyond text", replaced(kValid, "sampleCount 2", "sampleCount 99999"), "bindData sampleCount exceeds the available data."},
-        {"sample keyword", replaced(kValid, "sample 0 1 2 0.2", "sampel 0 1 2 0.2"), "bindData island is missing a sample record."},
-        {"sample ids", replaced(kValid, "sample 0 1 2 0.2", "sample 0 1 x 0.2"), "bindData sample is missing driver vertex ids."},
-        {"negative sample id", replaced(kValid, "sample 0 1 2 0.2", "sample 0 -1 2 0.2"), "bindData sample has a negative driver vertex id."},
-        {"barycentric missing", replaced(kValid, "0.2 0.3 0.5", "0.2 0.3 x"), "bindData sample is missing barycentric coordinates."},
+        {"zero sampleCount", replaced(kValid, "sampleCount 2", "sampleCount 0"),
+         "bindData island is missing a valid sampleCount."},
+        {"sampleCount beyond text", replaced(kValid, "sampleCount 2", "sampleCount 99999"),
+         "bindData sampleCount exceeds the available data."},
+        {"sample keyword", replaced(kValid, "sample 0 1 2 0.2", "sampel 0 1 2 0.2"),
+         "bindData island is missing a sample record."},
+        {"sample ids", replaced(kValid, "sample 0 1 2 0.2", "sample 0 1 x 0.2"),
+         "bindData sample is missing driver vertex ids."},
+        {"negative sample id", replaced(kValid, "sample 0 1 2 0.2", "sample 0 -1 2 0.2"),
+         "bindData sample has a negative driver vertex id."},
+        {"barycentric missing", replaced(kValid, "0.2 0.3 0.5", "0.2 0.3 x"),
+         "bindData sample is missing barycentric coordinates."},
         {"sample vertex beyond driver", replaced(kValid, "sample 0 1 2 0.2", "sample 0 1 3 0.2"),
          "bindData sample vertex exceeds the bound driver topology."},
-        {"barycentric out of range", replaced(kValid, "0.2 0.3 0.5", "0.6 0.5 -0.1"), "bindData sample has invalid barycentric coordinates."},
-        {"barycentric sum", replaced(kValid, "0.2 0.3 0.5", "0.2 0.3 0.6"), "bindData sample has invalid barycentric coordinates."},
-        {"negative weight", replaced(kValid, "0.5 0 0 0 1\n", "0.5 0 0 0 -1\n"), "bindData sample is missing rest point or has an invalid weight."},
-        {"rest point missing", replaced(kValid, "0.5 0 0 0 1\n", "0.5 0 0\n"), "bindData sample is missing rest point or has an invalid weight."},
-        {"weights sum to zero", replaced(kValid, "0.5 0 0 0 1\n", "0.5 0 0 0 0\n"), "bindData island has no usable sample weights."},
-        {"spacing count", replaced(kValid, "spacingEdgeCount 1", "spacingEdgeCount -1"), "bindData is missing a valid spacingEdgeCount."},
-        {"spacing count beyond text", replaced(kValid, "spacingEdgeCount 1", "spacingEdgeCount 99999"), "bindData spacingEdgeCount exceeds the available data."},
-        {"spacing record", replaced(kValid, "spacingEdge 0 1 3", "spacing 0 1 3"), "bindData is missing a spacing edge record."},
-        {"spacing incomplete", replaced(kValid, "spacingEdge 0 1 3", "spacingEdge 0 1 x"), "bindData spacing edge is incomplete."},
-        {"spacing self edge", replaced(kValid, "spacingEdge 0 1 3", "spacingEdge 1 1 3"), "bindData contains an invalid spacing edge."},
-        {"spacing zero distance", replaced(kValid, "spacingEdge 0 1 3", "spacingEdge 0 1 0"), "bindData contains an invalid spacing edge."},
-        {"spacing index outside", replaced(kValid, "spacingEdge 0 1 3", "spacingEdge 0 2 3"), "bindData contains an invalid spacing edge."},
-        {"collision count", replaced(kValid, "collisionEdgeCount 1", "collisionEdges 1"), "bindData is missing a valid collisionEdgeCount."},
-        {"collision count beyond text", replaced(kValid, "collisionEdgeCount 1", "collisionEdgeCount 99999"), "bindData collisionEdgeCount exceeds the available data."},
-        {"collision record", replaced(kValid, "collisionEdge 0 1 3", "collision 0 1 3"), "bindData is missing a collision edge record."},
-        {"collision incomplete", replaced(kValid, "collisionEdge 0 1 3\n", "collisionEdge 0 1\n"), "bindData collision edge is incomplete."},
-        {"collision negative index", replaced(kValid, "collisionEdge 0 1 3", "collisionEdge -1 1 3"), "bindData contains an invalid collision edge."},
-        {"trailing token", kValid + "collisionEdge 0 1 3\n", "bindData contains unexpected trailing records."},
+        {"barycentric out of range", replaced(kValid, "0.2 0.3 0.5", "0.6 0.5 -0.1"),
+         "bindData sample has invalid barycentric coordinates."},
+        {"barycentric sum", replaced(kValid, "0.2 0.3 0.5", "0.2 0.3 0.6"),
+         "bindData sample has invalid barycentric coordinates."},
+        {"negative weight", replaced(kValid, "0.5 0 0 0 1\n", "0.5 0 0 0 -1\n"),
+         "bindData sample is missing rest point or has an invalid weight."},
+        {"rest point missing", replaced(kValid, "0.5 0 0 0 1\n", "0.5 0 0\n"),
+         "bindData sample is missing rest point or has an invalid weight."},
+        {"weights sum to zero", replaced(kValid, "0.5 0 0 0 1\n", "0.5 0 0 0 0\n"),
+         "bindData island has no usable sample weights."},
+        {"spacing count", replaced(kValid, "spacingEdgeCount 1", "spacingEdgeCount -1"),
+         "bindData is missing a valid spacingEdgeCount."},
+        {"spacing count beyond text", replaced(kValid, "spacingEdgeCount 1", "spacingEdgeCount 99999"),
+         "bindData spacingEdgeCount exceeds the available data."},
+        {"spacing record", replaced(kValid, "spacingEdge 0 1 3", "spacing 0 1 3"),
+         "bindData is missing a spacing edge record."},
+        {"spacing incomplete", replaced(kValid, "spacingEdge 0 1 3", "spacingEdge 0 1 x"),
+         "bindData spacing edge is incomplete."},
+        {"spacing self edge", replaced(kValid, "spacingEdge 0 1 3", "spacingEdge 1 1 3"),
+         "bindData contains an invalid spacing edge."},
+        {"spacing zero distance", replaced(kValid, "spacingEdge 0 1 3", "spacingEdge 0 1 0"),
+         "bindData contains an invalid spacing edge."},
+        {"spacing index outside", replaced(kValid, "spacingEdge 0 1 3", "spacingEdge 0 2 3"),
+         "bindData contains an invalid spacing edge."},
+        {"collision count", replaced(kValid, "collisionEdgeCount 1", "collisionEdges 1"),
+         "bindData is missing a valid collisionEdgeCount."},
+        {"collision count beyond text", replaced(kValid, "collisionEdgeCount 1", "collisionEdgeCount 99999"),
+         "bindData collisionEdgeCount exceeds the available data."},
+        {"collision record", replaced(kValid, "collisionEdge 0 1 3", "collision 0 1 3"),
+         "bindData is missing a collision edge record."},
+        {"collision incomplete", replaced(kValid, "collisionEdge 0 1 3\n", "collisionEdge 0 1\n"),
+         "bindData collision edge is incomplete."},
+        {"collision negative index", replaced(kValid, "collisionEdge 0 1 3", "collisionEdge -1 1 3"),
+         "bindData contains an invalid collision edge."},
+        {"trailing token", kValid + "collisionEdge 0 1 3\n",
+         "bindData contains unexpected trailing records."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -293,7 +379,8 @@ TEST(BindText, SampleTolerances) {
         SCOPED_TRACE(row.name);
         BindData bind;
         std::string error;
-        EXPECT_EQ(parseBindText(replaced(kValid, "0.2 0.3 0.5", row.barycentric), bind, error), row.ok) << error;
+        EXPECT_EQ(parseBindText(replaced(kValid, "0.2 0.3 0.5", row.barycentric), bind, error), row.ok)
+            << error;
     }
     // A zero weight is fine as long as the island has weight elsewhere.
     BindData bind;

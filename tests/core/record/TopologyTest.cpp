@@ -51,7 +51,8 @@ TEST(Topology, DriverIsReportedFirst) {
          "Target mesh topology does not match the bind. Rebind with vorlanBind."},
         {"driver differs", bind.targetTopology, wrong, false,
          "Driver mesh topology does not match the bind. Rebind with vorlanBind."},
-        {"both differ", wrong, wrong, false, "Driver mesh topology does not match the bind. Rebind with vorlanBind."},
+        {"both differ", wrong, wrong, false,
+         "Driver mesh topology does not match the bind. Rebind with vorlanBind."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

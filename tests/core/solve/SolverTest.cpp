@@ -181,7 +181,7 @@ TEST(Solver, DiagnosticsAreResetAndFilled) {
     struct Row {
         const char* name;
         double attachment;
-        double keep;  // expected diagnostics offsets as a fraction of the free spacing result
+        double keep;     // expected diagnostics offsets as a fraction of the free spacing result
         int iterations;  // nothing collides: the first check passes and ends the loop
     };
     const Row rows[] = {

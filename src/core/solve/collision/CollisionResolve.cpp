@@ -37,9 +37,9 @@
 
 #include "core/solve/collision/CollisionShape.h"
 #include "core/solve/collision/ContactCache.h"
-#include "core/solve/collision/detail/ContactVisitors.h"
 #include "core/solve/collision/PairGeometry.h"
 #include "core/solve/collision/SeparatingAxes.h"
+#include "core/solve/collision/detail/ContactVisitors.h"
 #include "core/solve/detail/SolverWork.h"
 
 namespace vorlan {
@@ -176,8 +176,8 @@ private:
     // it pushes (bounds overlapping, strength above zero, linearised excess above tolerance).
     std::vector<Vec3> pushSums_;
     std::vector<double> weightSums_;
-    std::vector<std::size_t> active_;          // pairs in pair order
-    std::vector<char> precomputable_;          // per active pair: the parallel precomputation may take it
+    std::vector<std::size_t> active_;            // pairs in pair order
+    std::vector<char> precomputable_;            // per active pair: the parallel precomputation may take it
     std::vector<std::int32_t> precomputedSlot_;  // per active pair: index into precomputed_, or -1
     std::vector<std::size_t> precomputedPairs_;  // indices into active_
     std::vector<ContactPush> precomputed_;

@@ -315,8 +315,9 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
         const Vec3 direction = v[edge.b] - v[edge.a];
         const std::size_t k = addUniqueAxis(shape.edgeAxes, direction);
         if (k != kNoAxis) {
-            cones.push_back(
-                {k, twoTriangles ? edgeCone(nf, ns, normalizedOrZero(direction), shape.edgeAxes[k]) : EdgeCone{}});
+            cones.push_back({k, twoTriangles
+                                    ? edgeCone(nf, ns, normalizedOrZero(direction), shape.edgeAxes[k])
+                                    : EdgeCone{}});
         }
         if (wantEdges) shape.edges.push_back({edge.a, edge.b});
     }
@@ -454,7 +455,8 @@ std::vector<HullEdge> buildHullEdges(const BindIsland& island) {
         if (edges.empty() || edges.back().a != side.a || edges.back().b != side.b)
             edges.push_back({side.a, side.b, 0, {{-1, -1}}});
         HullEdge& edge = edges.back();
-        if (edge.triangleCount < 2) edge.triangles[static_cast<std::size_t>(edge.triangleCount)] = side.triangle;
+        if (edge.triangleCount < 2)
+            edge.triangles[static_cast<std::size_t>(edge.triangleCount)] = side.triangle;
         ++edge.triangleCount;
     }
     return edges;

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "core/base/ArrayView.h"
-#include "core/record/BindData.h"
 #include "core/base/Math.h"
+#include "core/record/BindData.h"
 #include "core/solve/SolveSettings.h"
 
 namespace vorlan {
@@ -146,7 +146,8 @@ inline ShapeBounds shapeBounds(const Shape& shape) {
 
 // Axis-aligned bounds test of two shapes moved by their offsets, with a margin of the larger
 // shape epsilon. An empty shape overlaps nothing.
-inline bool boundsOverlap(const ShapeBounds& a, const Vec3& offsetA, const ShapeBounds& b, const Vec3& offsetB) {
+inline bool boundsOverlap(const ShapeBounds& a, const Vec3& offsetA, const ShapeBounds& b,
+                          const Vec3& offsetB) {
     if (a.empty || b.empty) return false;
     const double margin = std::max(a.epsilon, b.epsilon);
     for (int k = 0; k < 3; ++k) {

@@ -33,9 +33,9 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "core/solve/collision/detail/ContactVisitors.h"
-#include "core/solve/collision/SeparatingAxes.h"
 #include "core/solve/Solver.h"
+#include "core/solve/collision/SeparatingAxes.h"
+#include "core/solve/collision/detail/ContactVisitors.h"
 
 namespace vorlan {
 

@@ -27,13 +27,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/record/BindData.h"
-#include "core/solve/collision/CollisionShape.h"
-#include "core/fit/IslandPose.h"
 #include "core/base/Math.h"
-#include "core/solve/collision/PairGeometry.h"
 #include "core/base/Parallel.h"
+#include "core/fit/IslandPose.h"
+#include "core/record/BindData.h"
 #include "core/solve/SolveSettings.h"
+#include "core/solve/collision/CollisionShape.h"
+#include "core/solve/collision/PairGeometry.h"
 
 namespace vorlan {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/base/ArrayView.h"
-#include "core/solve/collision/CollisionShape.h"
 #include "core/base/Math.h"
+#include "core/solve/collision/CollisionShape.h"
 
 namespace vorlan {
 
@@ -59,7 +59,6 @@ struct PairGeometry {
 // A geometry for tests that may not create a stored one: it stores nothing, caches nothing and
 // makes every test compute and test every axis.
 PairGeometry scratchPairGeometry();
-
 
 // A read-only view of stored entries (empty when the geometry has no storage).
 using EntryList = ArrayView<ProjectionEntry>;

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "core/record/BindData.h"
-#include "core/fit/IslandPose.h"
 #include "core/base/Math.h"
 #include "core/base/Parallel.h"
+#include "core/fit/IslandPose.h"
+#include "core/record/BindData.h"
 #include "core/solve/SolveSettings.h"
 #include "core/solve/Solver.h"
 

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/solve/collision/detail/CollisionResolve.h"
-#include "core/solve/collision/ContactCache.h"
+#include "core/bind/BindBuilder.h"
 #include "core/fit/IslandFit.h"
 #include "core/solve/Solver.h"
-#include "core/bind/BindBuilder.h"
+#include "core/solve/collision/ContactCache.h"
+#include "core/solve/collision/detail/CollisionResolve.h"
 #include "support/ConvexFixtures.h"
 #include "support/SyntheticCreature.h"
 

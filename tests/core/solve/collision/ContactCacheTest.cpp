@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/solve/Solver.h"
 #include "core/solve/collision/ContactCache.h"
 #include "core/solve/collision/SeparatingAxes.h"
-#include "core/solve/Solver.h"
 #include "support/ConvexFixtures.h"
 
 namespace vorlan {
@@ -293,7 +293,8 @@ TEST(ContactCache, PairGeometriesFollowTheBudgetAndWarmStart) {
     EXPECT_EQ(getPairGeometry({1, 2}, spent), nullptr);
     EXPECT_NE(getPairGeometry({0, 1}, spent), nullptr);
     PreparationState full = next;
-    for (std::int32_t b = 3; full.geometries.size() < kContactMapCapacity; ++b) full.geometries[IslandPair{0, b}];
+    for (std::int32_t b = 3; full.geometries.size() < kContactMapCapacity; ++b)
+        full.geometries[IslandPair{0, b}];
     EXPECT_EQ(getPairGeometry({1, 2}, full), nullptr);
 
     // Publishing replaces the cache's preparation with this solve's state.

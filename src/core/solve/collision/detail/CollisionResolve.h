@@ -4,9 +4,9 @@
 // found it.
 #pragma once
 
-#include "core/record/BindData.h"
-#include "core/fit/IslandPose.h"
 #include "core/base/Math.h"
+#include "core/fit/IslandPose.h"
+#include "core/record/BindData.h"
 #include "core/solve/SolveSettings.h"
 
 namespace vorlan {
