@@ -61,7 +61,7 @@ std::unique_ptr<Creature> makeCreature(bool heaped) {
         made->poses[k] = fitAllIslands(made->bind, made->bodies[k], 1.0);
     }
     made->settings.collisionScale = 1.0;
-    made->settings.collisionMode = 2;
+    made->settings.collisionMode = CollisionMode::ConvexHull;
     made->settings.collisionIterations = 16;
     BindData copy = made->bind;
     solveIslands(copy, made->poses[0], made->settings, {}, {}, {}, &made->diagnostics);

@@ -46,11 +46,11 @@ Shape makeShape(std::mt19937_64& rng, Kind kind) {
     BindIsland island;
     if (kind == Kind::Hull24) {
         island = fixtures::hullIsland(fixtures::ellipsoidPoints(rng, 24, {0.6, 0.45, 0.35}));
-        settings.collisionMode = 2;
+        settings.collisionMode = CollisionMode::ConvexHull;
     } else {
         island = fixtures::baseIsland();
         island.radius = 0.5;
-        settings.collisionMode = 0;
+        settings.collisionMode = CollisionMode::Radius;
         settings.collisionThickness = 0.05;
     }
     return buildCollisionShape(island, fixtures::randomPose(rng, 0.0), {0, 0, 1}, settings, nullptr, false,

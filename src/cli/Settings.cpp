@@ -94,15 +94,15 @@ bool integerSetting(const FlagText& text, const char* flag, std::int32_t lo, std
     return true;
 }
 
-bool modeSetting(const FlagText& text, std::int16_t& out, std::string& error) {
+bool modeSetting(const FlagText& text, CollisionMode& out, std::string& error) {
     if (!text) return true;
     const std::string& t = *text;
     if (t == "radius" || t == "Radius") {
-        out = 0;
+        out = CollisionMode::Radius;
     } else if (t == "capsule" || t == "Capsule") {
-        out = 1;
+        out = CollisionMode::Capsule;
     } else if (t == "convexHull" || t == "ConvexHull") {
-        out = 2;
+        out = CollisionMode::ConvexHull;
     } else {
         error = "--collision-mode must be 'radius', 'capsule' or 'convexHull'.";
         return false;

@@ -92,7 +92,7 @@ TEST(Settings, DeformerSettingsTakeTheNodesDefaultsAndClamps) {
     ASSERT_TRUE(readDeformerSettings(DeformerSettingsText{}, s, error));
     EXPECT_EQ(s.collisionScale, 1.0);
     EXPECT_EQ(s.collisionStrength, 0.0);
-    EXPECT_EQ(s.collisionMode, 1);
+    EXPECT_EQ(s.collisionMode, CollisionMode::Capsule);
     EXPECT_EQ(s.relaxationIterations, 4);
 
     struct Row {
@@ -158,7 +158,7 @@ TEST(Settings, DeformerSettingsTakeTheNodesDefaultsAndClamps) {
     T modes;
     modes.collisionMode = "convexHull";
     ASSERT_TRUE(readDeformerSettings(modes, s, error));
-    EXPECT_EQ(s.collisionMode, 2);
+    EXPECT_EQ(s.collisionMode, CollisionMode::ConvexHull);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "core/base/Math.h"
 #include "core/base/Parallel.h"
+#include "core/deform/DeformSettings.h"
 #include "core/deform/VertexPass.h"
 #include "core/fit/IslandFit.h"
 #include "core/fit/IslandPose.h"
@@ -22,28 +23,6 @@
 #include "core/solve/SolveSettings.h"
 
 namespace vorlan {
-
-// The deformer's settings after the readers' clamps; defaults are the attribute defaults.
-struct DeformSettings {
-    double normalOffset = 0.0;
-    double rotationStrength = 1.0;   // [0, 1]
-    double rotationStability = 1.0;  // [0, 1]
-    double scaleX = 1.0, scaleY = 1.0, scaleZ = 1.0;
-    double relaxation = 0.0;                // [0, 1]
-    std::int32_t relaxationIterations = 4;  // [1, 32]
-    double tangentBlend = 0.0;              // [0, 1]
-    double collisionScale = 1.0;            // [0, 10]
-    double collisionStrength = 0.0;         // [0, 1]
-    std::int32_t collisionIterations = 16;  // [1, 32]
-    double collisionLift = 0.0;             // [0, 1]
-    double collisionSlideBias = 0.0;        // [0, 1]
-    double collisionSoftness = 0.05;        // [0, 1]
-    std::int16_t collisionMode = 1;         // 0 Radius, 1 Capsule, 2 ConvexHull
-    double collisionThickness = 0.01;
-    double maxSlide = -1.0;
-    double maxLift = -1.0;
-    double attachmentStrength = 0.0;
-};
 
 // Computed once per evaluation.
 struct DeformFlags {

@@ -11,6 +11,7 @@
 
 namespace vorlan {
 
+// The collision shape kind; the values are the node's enum field values and never change.
 enum class CollisionMode : std::int16_t { Radius = 0, Capsule = 1, ConvexHull = 2 };
 
 struct SolveSettings {
@@ -31,7 +32,7 @@ struct SolveSettings {
     double maxSlide = -1.0;  // negative: unlimited
     double maxLift = -1.0;   // negative: unlimited
     double attachmentStrength = 0.0;
-    std::int16_t collisionMode = 2;  // 0 Radius, 1 Capsule, 2 ConvexHull
+    CollisionMode collisionMode = CollisionMode::ConvexHull;
 };
 
 // A pair still penetrating after the last collision iteration.

@@ -455,7 +455,7 @@ void CollisionStage::collectActivePairs() {
     active_.clear();
     precomputable_.clear();
     const std::vector<Vec3>& offsets = work_.offsets;
-    const bool hullMode = settings_.collisionMode == static_cast<std::int16_t>(CollisionMode::ConvexHull);
+    const bool hullMode = settings_.collisionMode == CollisionMode::ConvexHull;
     ContactReference spare;
     for (std::size_t p = 0; p < pairs_.size(); ++p) {
         const IslandPair& pair = pairs_[p];

@@ -182,13 +182,13 @@ void storeCones(Shape& shape, const std::vector<AxisCone>& collected) {
 void buildPrism(Shape& shape, const BindIsland& island, const SolveSettings& settings,
                 const FootprintFrame& frame, double lo, double hi, double thickness, Placement& placement,
                 bool wantEdges) {
-    const int mode = settings.collisionMode;
+    const CollisionMode mode = settings.collisionMode;
     std::vector<std::array<double, 2>> profile;
-    if (mode == static_cast<int>(CollisionMode::ConvexHull) && island.hull.size() >= 3) {
+    if (mode == CollisionMode::ConvexHull && island.hull.size() >= 3) {
         for (const Point& p : island.hull) profile.push_back({p.x, p.y});
     } else {
         const ProfileTable& table = profileTable();
-        const bool radiusMode = mode == static_cast<int>(CollisionMode::Radius);
+        const bool radiusMode = mode == CollisionMode::Radius;
         const double k = (radiusMode ? island.radius : island.footprintRadius) / table.edgeMidpointRatio;
         const double l = radiusMode ? 0.0 : island.footprintHalfLength;
         for (int i = 0; i < kProfileSides; ++i) {
@@ -199,8 +199,7 @@ void buildPrism(Shape& shape, const BindIsland& island, const SolveSettings& set
     const std::size_t n = profile.size();
     if (n < 3) return;
 
-    const Point base =
-        mode == static_cast<int>(CollisionMode::Radius) ? island.center : island.footprintCenter;
+    const Point base = mode == CollisionMode::Radius ? island.center : island.footprintCenter;
     const double mid = 0.5 * (lo + hi);
     const double layers[2] = {mid - 0.5 * thickness, mid + 0.5 * thickness};
     shape.vertices.reserve(2 * n);
@@ -402,7 +401,7 @@ Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, c
                           const SolveSettings& settings, const std::vector<HullEdge>* hullEdges,
                           bool wantEdges, bool computeExtrasToo) {
     Shape shape;
-    shape.soaReady = settings.collisionMode != static_cast<int>(CollisionMode::Capsule);
+    shape.soaReady = settings.collisionMode != CollisionMode::Capsule;
 
     Placement placement;
     placement.centroid = sampleCentroid(island);
@@ -423,8 +422,7 @@ Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, c
     const double thickness =
         std::max(depth, settings.collisionThickness > 0.0 ? settings.collisionThickness : 0.0);
 
-    if (settings.collisionMode == static_cast<int>(CollisionMode::ConvexHull) &&
-        !island.collisionTriangles.empty())
+    if (settings.collisionMode == CollisionMode::ConvexHull && !island.collisionTriangles.empty())
         buildHull(shape, island, settings, frame, depth, thickness, placement, hullEdges, wantEdges);
     else
         buildPrism(shape, island, settings, frame, lo, hi, thickness, placement, wantEdges);

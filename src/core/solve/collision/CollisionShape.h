@@ -112,8 +112,8 @@ inline ConeRange conesOf(const Shape& shape, std::size_t axis) {
 // bounds, coordinate arrays, face intervals, widths and tolerances) - shapes built without it are
 // for display only.
 //
-// Kinds, by settings.collisionMode: 0 Radius (a 16-gon prism circumscribing the island radius),
-// 1 Capsule (a 16-gon stadium prism around the footprint capsule), 2 ConvexHull (the collision
+// Kinds, by settings.collisionMode: Radius (a 16-gon prism circumscribing the island radius),
+// Capsule (a 16-gon stadium prism around the footprint capsule), ConvexHull (the collision
 // hull, extruded along the footprint normal when thinner than collisionThickness; an island
 // without collision triangles uses its 2D outline as a prism profile when it has three points or
 // more, else the capsule). Degenerate input never fails: zero directions fall back or are

@@ -153,7 +153,7 @@ BindReference measureBindReference(const ContactReferenceCache& cache, const Isl
 
 std::uint64_t contactCacheKey(const BindData& bind, const SolveSettings& settings) {
     KeyHash h;
-    h.number(static_cast<double>(settings.collisionMode));
+    h.number(static_cast<double>(static_cast<std::int16_t>(settings.collisionMode)));
     h.number(settings.collisionScale);
     h.count(bind.islands.size());
     for (const BindIsland& island : bind.islands) {
@@ -216,7 +216,7 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
     const std::size_t n = bind.islands.size();
     cache->restShapes.resize(n);
     cache->restNormals.resize(n);
-    const bool hulls = settings.collisionMode == static_cast<std::int16_t>(CollisionMode::ConvexHull);
+    const bool hulls = settings.collisionMode == CollisionMode::ConvexHull;
     if (hulls) cache->hullEdges.resize(n);
 
     SolveSettings rest = settings;

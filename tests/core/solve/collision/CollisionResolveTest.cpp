@@ -63,7 +63,7 @@ Scene cubes(const std::vector<CubeSpec>& specs, const std::vector<std::pair<int,
 
 SolveSettings cubeSettings() {
     SolveSettings s;
-    s.collisionMode = 2;
+    s.collisionMode = CollisionMode::ConvexHull;
     s.collisionScale = 1.0;
     s.collisionSoftness = 0.0;
     return s;

@@ -22,7 +22,7 @@ Shape build(const BindIsland& island, const SolveSettings& settings, const Matri
 
 SolveSettings settingsFor(CollisionMode mode) {
     SolveSettings s;
-    s.collisionMode = static_cast<std::int16_t>(mode);
+    s.collisionMode = mode;
     s.collisionScale = 1.0;
     s.collisionThickness = 0.01;
     return s;

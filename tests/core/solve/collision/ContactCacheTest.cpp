@@ -25,7 +25,7 @@ BindIsland plate(double x, double y = 0.0) {
 
 SolveSettings plateSettings() {
     SolveSettings s;
-    s.collisionMode = 2;
+    s.collisionMode = CollisionMode::ConvexHull;
     s.collisionScale = 1.0;
     s.collisionThickness = 0.01;
     return s;
@@ -61,7 +61,10 @@ TEST(ContactCache, KeysCoverWhatShapesDependOn) {
         {"thickness of a flat plate",
          [](BindData&, SolveSettings& s, std::vector<IslandPose>&) { s.collisionThickness = 0.02; }, true,
          false},
-        {"collision mode", [](BindData&, SolveSettings& s, std::vector<IslandPose>&) { s.collisionMode = 1; },
+        {"collision mode",
+         [](BindData&, SolveSettings& s, std::vector<IslandPose>&) {
+             s.collisionMode = CollisionMode::Capsule;
+         },
          true, false},
         {"collision scale",
          [](BindData&, SolveSettings& s, std::vector<IslandPose>&) { s.collisionScale = 1.5; }, true, true},
@@ -128,7 +131,7 @@ TEST(ContactCache, AcquireReusesTheCacheWhileTheKeyHolds) {
     EXPECT_EQ(std::atomic_load(&bind.contactCache), second);
 
     SolveSettings capsules = settings;
-    capsules.collisionMode = 1;
+    capsules.collisionMode = CollisionMode::Capsule;
     EXPECT_TRUE(acquireContactCache(bind, capsules)->hullEdges.empty());
 }
 

@@ -51,27 +51,27 @@ Shape randomShape(std::mt19937_64& rng, Kind kind, int hullPoints) {
     switch (kind) {
         case Kind::Hull:
             island = fixtures::hullIsland(fixtures::ellipsoidPoints(rng, hullPoints, {0.6, 0.45, 0.35}));
-            settings.collisionMode = 2;
+            settings.collisionMode = CollisionMode::ConvexHull;
             break;
         case Kind::ThinHull:  // shallower than the thickness: extruded
             island = fixtures::hullIsland(fixtures::ellipsoidPoints(rng, hullPoints, {0.6, 0.45, 0.02}));
-            settings.collisionMode = 2;
+            settings.collisionMode = CollisionMode::ConvexHull;
             settings.collisionThickness = 0.15;
             break;
         case Kind::RadiusPrism:
             island.radius = 0.5;
-            settings.collisionMode = 0;
+            settings.collisionMode = CollisionMode::Radius;
             settings.collisionThickness = 0.2;
             break;
         case Kind::CapsulePrism:
             island.footprintRadius = 0.3;
             island.footprintHalfLength = 0.3;
-            settings.collisionMode = 1;
+            settings.collisionMode = CollisionMode::Capsule;
             settings.collisionThickness = 0.1;
             break;
         case Kind::OutlinePrism:
             island.hull = fixtures::ellipseOutline(rng, 7, 0.6, 0.4);
-            settings.collisionMode = 2;
+            settings.collisionMode = CollisionMode::ConvexHull;
             settings.collisionThickness = 0.1;
             break;
     }
@@ -188,7 +188,7 @@ TEST(SeparatingAxes, FlatPlatesSideBySide) {
     plate.collisionHull = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     plate.collisionTriangles = {{0, 1, 2}, {0, 2, 3}, {1, 0, 3}, {1, 3, 2}};
     SolveSettings settings;
-    settings.collisionMode = 2;
+    settings.collisionMode = CollisionMode::ConvexHull;
     settings.collisionScale = 1.0;
     settings.collisionThickness = 0.01;
     const Matrix4 tilt = Quat::fromAxisAngle(0.3, Vec3{1, 2, 3}).asMatrix();
@@ -214,7 +214,7 @@ TEST(SeparatingAxes, FlatPlatesSideBySide) {
 
 TEST(SeparatingAxes, UnitCubesAlongX) {
     SolveSettings settings;
-    settings.collisionMode = 2;
+    settings.collisionMode = CollisionMode::ConvexHull;
     settings.collisionScale = 1.0;
     const Shape cube =
         buildCollisionShape(fixtures::unitCubeIsland(), Matrix4{}, {0, 0, 1}, settings, nullptr, false, true);
@@ -246,7 +246,7 @@ TEST(SeparatingAxes, EdgeEdgeSeparationIsCachedAndAnsweredFromTheCache) {
     const double pi = std::acos(-1.0);
     const Matrix4 scene = Quat::fromAxisAngle(0.5, Vec3{1, 1, 1}).asMatrix();
     SolveSettings settings;
-    settings.collisionMode = 2;
+    settings.collisionMode = CollisionMode::ConvexHull;
     settings.collisionScale = 1.0;
     const BindIsland cube = fixtures::unitCubeIsland();
     const Shape a = buildCollisionShape(cube, Quat::fromAxisAngle(pi / 4, {0, 0, 1}).asMatrix() * scene,
@@ -325,7 +325,7 @@ struct StopAtEdgeEntry {
 
 Shape hullShape(const std::vector<Point>& points, const Matrix4& pose) {
     SolveSettings settings;
-    settings.collisionMode = 2;
+    settings.collisionMode = CollisionMode::ConvexHull;
     settings.collisionScale = 1.0;
     return buildCollisionShape(fixtures::hullIsland(points), pose, {0, 0, 1}, settings, nullptr, false, true);
 }
