@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <string>
 
 #include "cli/Commands.h"
 
@@ -15,9 +16,9 @@ constexpr int kUsageError = 2;
 
 // Every flag is taken as text and read by the command with the node's defaults and clamps, so
 // the help shows each default as the node has it.
-void option(CLI::App* app, const char* name, FlagText& target, const char* help, const char* defaultText) {
-    CLI::Option* o = app->add_option(name, target, help);
-    if (defaultText != nullptr) o->default_str(defaultText);
+void option(CLI::App* app, const std::string& name, FlagText& target, const std::string& help,
+            const std::string& defaultText) {
+    app->add_option(name, target, help)->default_str(defaultText);
 }
 
 void bindOptions(CLI::App* app, BindSettingsText& t) {
@@ -40,33 +41,13 @@ void bindOptions(CLI::App* app, BindSettingsText& t) {
            "polygon rings of the collision region (>= 0)", "8");
 }
 
+// The deformer settings' flags, made from the settings table (names, help and defaults).
 void deformerOptions(CLI::App* app, DeformerSettingsText& t, bool withEnvelope) {
     if (withEnvelope) option(app, "--envelope", t.envelope, "deformer envelope [0, 1]", "1");
-    option(app, "--normal-offset", t.normalOffset, "offset of every island along its driver normal", "0");
-    option(app, "--rotation-strength", t.rotationStrength, "how much of the fitted rotation is kept [0, 1]",
-           "1");
-    option(app, "--rotation-stability", t.rotationStability, "rotation stability of the fit [0, 1]", "1");
-    option(app, "--relaxation", t.relaxation, "spacing relaxation strength [0, 1]", "0");
-    option(app, "--relaxation-iterations", t.relaxationIterations, "spacing iterations [1, 32]", "4");
-    option(app, "--tangent-blend", t.tangentBlend, "normal part removed from spacing corrections [0, 1]",
-           "0");
-    option(app, "--collision-scale", t.collisionScale, "scale of the collision shapes [0, 10]", "1");
-    option(app, "--collision-strength", t.collisionStrength, "collision response strength [0, 1]", "0");
-    option(app, "--collision-iterations", t.collisionIterations, "collision iterations [1, 32]", "16");
-    option(app, "--collision-lift", t.collisionLift, "share of a push that may leave the surface [0, 1]",
-           "0");
-    option(app, "--collision-slide-bias", t.collisionSlideBias,
-           "preference for sliding along the long axis [0, 1]", "0");
-    option(app, "--collision-softness", t.collisionSoftness, "damping of each collision push [0, 1]", "0.05");
-    option(app, "--collision-thickness", t.collisionThickness, "least collision shape thickness (>= 1e-6)",
-           "0.01");
-    option(app, "--max-slide", t.maxSlide, "movement limit in the surface plane; -1 unlimited", "-1");
-    option(app, "--max-lift", t.maxLift, "movement limit along the normal; -1 unlimited", "-1");
-    option(app, "--attachment-strength", t.attachmentStrength, "pull back to the fitted place [0, 1]", "0");
-    option(app, "--collision-mode", t.collisionMode, "collision shape: radius|capsule|convexHull", "capsule");
-    option(app, "--scale-x", t.scaleX, "island scale along the bind-space X axis", "1");
-    option(app, "--scale-y", t.scaleY, "island scale along the bind-space Y axis", "1");
-    option(app, "--scale-z", t.scaleZ, "island scale along the bind-space Z axis", "1");
+    for (std::size_t i = 0; i < kDeformerSettingCount; ++i) {
+        const DeformerSetting& row = kDeformerSettings[i];
+        option(app, flagName(row), t.settings[i], flagHelp(row), flagDefault(row));
+    }
 }
 
 void mapOptions(CLI::App* app, MapArgs& m, bool withWeights) {

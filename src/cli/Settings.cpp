@@ -1,6 +1,7 @@
 #include "cli/Settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,10 +10,6 @@
 namespace vorlan::cli {
 
 namespace {
-
-// The smallest collision thickness the deformer's attribute accepts.
-constexpr double kMinCollisionThickness = 1e-6;
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 bool readInteger(const std::string& text, std::int64_t& value) {
     const char* begin = text.data();
@@ -67,46 +64,83 @@ bool bindMode(const FlagText& text, const char* flag, bool driver, RegionMode& o
     return true;
 }
 
-// A double setting: not given keeps the default; the result is clamped to [lo, hi].
-bool setting(const FlagText& text, const char* flag, double lo, double hi, double& out, std::string& error) {
-    if (text) {
-        double v = 0.0;
-        if (!readDouble(*text, v)) {
-            error = std::string(flag) + " requires a finite number.";
-            return false;
-        }
-        out = v;
-    }
-    out = std::clamp(out, lo, hi);
-    return true;
-}
-
-bool integerSetting(const FlagText& text, const char* flag, std::int32_t lo, std::int32_t hi,
-                    std::int32_t& out, std::string& error) {
-    if (text) {
-        std::int64_t v = 0;
-        if (!readInteger(*text, v)) {
-            error = std::string(flag) + " requires an integer.";
-            return false;
-        }
-        out = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, lo, hi));
-    }
-    return true;
-}
-
-bool modeSetting(const FlagText& text, CollisionMode& out, std::string& error) {
-    if (!text) return true;
-    const std::string& t = *text;
-    if (t == "radius" || t == "Radius") {
-        out = CollisionMode::Radius;
-    } else if (t == "capsule" || t == "Capsule") {
-        out = CollisionMode::Capsule;
-    } else if (t == "convexHull" || t == "ConvexHull") {
-        out = CollisionMode::ConvexHull;
-    } else {
-        error = "--collision-mode must be 'radius', 'capsule' or 'convexHull'.";
+// The envelope: not given keeps the default; the result is clamped to [0, 1].
+bool envelopeSetting(const FlagText& text, double& out, std::string& error) {
+    if (text && !readDouble(*text, out)) {
+        error = "--envelope requires a finite number.";
         return false;
     }
+    out = std::clamp(out, 0.0, 1.0);
+    return true;
+}
+
+// The enum's field name as the tool spells it: first letter lower case.
+std::string enumWord(const char* name) {
+    std::string word = name;
+    if (!word.empty()) word[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+    return word;
+}
+
+// "'radius', 'capsule' or 'convexHull'".
+std::string enumWords(const DeformerSetting& row) {
+    std::string words;
+    for (std::size_t i = 0; i < row.enumNames.size(); ++i) {
+        if (i > 0) words += i + 1 == row.enumNames.size() ? " or " : ", ";
+        words += "'" + enumWord(row.enumNames[i]) + "'";
+    }
+    return words;
+}
+
+// Shortest text that reads back to the same double ("0.05", "-1"), exponents without leading
+// zeros ("1e-6").
+std::string numberText(double value) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text = ec == std::errc() ? std::string(buffer, end) : std::string();
+    const std::size_t e = text.find('e');
+    if (e != std::string::npos) {
+        std::size_t digits = e + 1;
+        if (digits < text.size() && (text[digits] == '-' || text[digits] == '+')) ++digits;
+        while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+    }
+    return text;
+}
+
+// One setting from its flag text: not given keeps the record's default.
+bool readSetting(const DeformerSetting& row, const FlagText& text, DeformSettings& s, std::string& error) {
+    if (!text) return true;
+    const std::string flag = flagName(row);
+    double value = 0.0;
+    switch (row.type) {
+        case SettingType::Double:
+            if (!readDouble(*text, value)) {
+                error = flag + " requires a finite number.";
+                return false;
+            }
+            break;
+        case SettingType::Int: {
+            std::int64_t v = 0;
+            if (!readInteger(*text, v)) {
+                error = flag + " requires an integer.";
+                return false;
+            }
+            value = static_cast<double>(v);
+            break;
+        }
+        case SettingType::Enum: {
+            std::size_t i = 0;
+            while (i < row.enumNames.size() && *text != row.enumNames[i] &&
+                   *text != enumWord(row.enumNames[i]))
+                ++i;
+            if (i == row.enumNames.size()) {
+                error = flag + " must be " + enumWords(row) + ".";
+                return false;
+            }
+            value = static_cast<double>(i);
+            break;
+        }
+    }
+    setSettingValue(row, clampSetting(row, value), s);
     return true;
 }
 
@@ -159,34 +193,50 @@ std::string bindSummary(const std::string& output, std::uint32_t islandCount, co
     return line + ".";
 }
 
+std::string flagName(const DeformerSetting& row) {
+    std::string flag = "--";
+    for (const char* c = row.longName; *c != '\0'; ++c) {
+        if (std::isupper(static_cast<unsigned char>(*c))) {
+            flag += '-';
+            flag += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        } else {
+            flag += *c;
+        }
+    }
+    return flag;
+}
+
+std::string flagHelp(const DeformerSetting& row) {
+    std::string help = row.help;
+    if (row.type == SettingType::Enum) {
+        help += ": ";
+        for (std::size_t i = 0; i < row.enumNames.size(); ++i)
+            help += (i > 0 ? "|" : "") + enumWord(row.enumNames[i]);
+    } else if (row.minimum > -kNoLimit && row.maximum < kNoLimit) {
+        help += " [" + numberText(row.minimum) + ", " + numberText(row.maximum) + "]";
+    } else if (row.minimum > -kNoLimit) {
+        help += " (>= " + numberText(row.minimum) + ")";
+    } else if (row.maximum < kNoLimit) {
+        help += " (<= " + numberText(row.maximum) + ")";
+    }
+    return help;
+}
+
+std::string flagDefault(const DeformerSetting& row) {
+    if (row.type == SettingType::Enum) {
+        const auto i = static_cast<std::size_t>(row.defaultValue);
+        return i < row.enumNames.size() ? enumWord(row.enumNames[i]) : std::string();
+    }
+    return numberText(row.defaultValue);
+}
+
 bool readDeformerSettings(const DeformerSettingsText& t, DeformerSettings& s, std::string& error) {
     s = DeformerSettings{};
-    // Limits are the attribute's (what the node can hold) intersected with the deformer's read
-    // clamps, so every value lands where the node would use it.
-    return setting(t.envelope, "--envelope", 0.0, 1.0, s.envelope, error) &&
-           setting(t.normalOffset, "--normal-offset", -kInf, kInf, s.normalOffset, error) &&
-           setting(t.rotationStrength, "--rotation-strength", 0.0, 1.0, s.rotationStrength, error) &&
-           setting(t.rotationStability, "--rotation-stability", 0.0, 1.0, s.rotationStability, error) &&
-           setting(t.relaxation, "--relaxation", 0.0, 1.0, s.relaxation, error) &&
-           integerSetting(t.relaxationIterations, "--relaxation-iterations", 1, 32, s.relaxationIterations,
-                          error) &&
-           setting(t.tangentBlend, "--tangent-blend", 0.0, 1.0, s.tangentBlend, error) &&
-           setting(t.collisionScale, "--collision-scale", 0.0, 10.0, s.collisionScale, error) &&
-           setting(t.collisionStrength, "--collision-strength", 0.0, 1.0, s.collisionStrength, error) &&
-           integerSetting(t.collisionIterations, "--collision-iterations", 1, 32, s.collisionIterations,
-                          error) &&
-           setting(t.collisionLift, "--collision-lift", 0.0, 1.0, s.collisionLift, error) &&
-           setting(t.collisionSlideBias, "--collision-slide-bias", 0.0, 1.0, s.collisionSlideBias, error) &&
-           setting(t.collisionSoftness, "--collision-softness", 0.0, 1.0, s.collisionSoftness, error) &&
-           setting(t.collisionThickness, "--collision-thickness", kMinCollisionThickness, kInf,
-                   s.collisionThickness, error) &&
-           setting(t.maxSlide, "--max-slide", -1.0, kInf, s.maxSlide, error) &&
-           setting(t.maxLift, "--max-lift", -1.0, kInf, s.maxLift, error) &&
-           setting(t.attachmentStrength, "--attachment-strength", 0.0, 1.0, s.attachmentStrength, error) &&
-           modeSetting(t.collisionMode, s.collisionMode, error) &&
-           setting(t.scaleX, "--scale-x", -kInf, kInf, s.scaleX, error) &&
-           setting(t.scaleY, "--scale-y", -kInf, kInf, s.scaleY, error) &&
-           setting(t.scaleZ, "--scale-z", -kInf, kInf, s.scaleZ, error);
+    // In the table's order, after the envelope, so the first refused flag is the one reported.
+    if (!envelopeSetting(t.envelope, s.envelope, error)) return false;
+    for (std::size_t i = 0; i < kDeformerSettingCount; ++i)
+        if (!readSetting(kDeformerSettings[i], t.settings[i], s, error)) return false;
+    return true;
 }
 
 bool readThreadCount(const FlagText& text, int& threads, std::string& error) {

@@ -1,9 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "cli/Settings.h"
 
 namespace vorlan::cli {
 namespace {
+
+// The text of one deformer flag, by the attribute's long name ("envelope" for the envelope).
+FlagText& flagText(DeformerSettingsText& text, std::string_view name) {
+    if (name == "envelope") return text.envelope;
+    const DeformerSetting* row = findDeformerSetting(name);
+    if (row == nullptr) {
+        ADD_FAILURE() << "no setting " << name;
+        return text.envelope;
+    }
+    return text.settings[static_cast<std::size_t>(row - kDeformerSettings)];
+}
 
 TEST(Settings, BindOptionsValidateLikeTheBindCommand) {
     struct Row {
@@ -97,7 +110,7 @@ TEST(Settings, DeformerSettingsTakeTheNodesDefaultsAndClamps) {
 
     struct Row {
         const char* name;
-        FlagText DeformerSettingsText::*field;
+        const char* setting;
         const char* value;
         double DeformerSettings::*result;
         double expected;
@@ -105,20 +118,20 @@ TEST(Settings, DeformerSettingsTakeTheNodesDefaultsAndClamps) {
     using T = DeformerSettingsText;
     using S = DeformerSettings;
     const Row rows[] = {
-        {"relaxation above 1", &T::relaxation, "1.5", &S::relaxation, 1.0},
-        {"rotation strength below 0", &T::rotationStrength, "-2", &S::rotationStrength, 0.0},
-        {"collision scale above 10", &T::collisionScale, "25", &S::collisionScale, 10.0},
-        {"thickness below its minimum", &T::collisionThickness, "0", &S::collisionThickness, 1e-6},
-        {"max slide below -1", &T::maxSlide, "-5", &S::maxSlide, -1.0},
-        {"max lift kept", &T::maxLift, "2.5", &S::maxLift, 2.5},
-        {"envelope above 1", &T::envelope, "3", &S::envelope, 1.0},
-        {"normal offset unclamped", &T::normalOffset, "-40", &S::normalOffset, -40.0},
-        {"scale unclamped", &T::scaleZ, "-2", &S::scaleZ, -2.0},
+        {"relaxation above 1", "relaxation", "1.5", &S::relaxation, 1.0},
+        {"rotation strength below 0", "rotationStrength", "-2", &S::rotationStrength, 0.0},
+        {"collision scale above 10", "collisionScale", "25", &S::collisionScale, 10.0},
+        {"thickness below its minimum", "collisionThickness", "0", &S::collisionThickness, 1e-6},
+        {"max slide below -1", "maxSlide", "-5", &S::maxSlide, -1.0},
+        {"max lift kept", "maxLift", "2.5", &S::maxLift, 2.5},
+        {"envelope above 1", "envelope", "3", &S::envelope, 1.0},
+        {"normal offset unclamped", "normalOffset", "-40", &S::normalOffset, -40.0},
+        {"scale unclamped", "scaleZ", "-2", &S::scaleZ, -2.0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         T text;
-        text.*row.field = row.value;
+        flagText(text, row.setting) = row.value;
         ASSERT_TRUE(readDeformerSettings(text, s, error)) << error;
         EXPECT_EQ(s.*row.result, row.expected);
     }
@@ -130,35 +143,92 @@ TEST(Settings, DeformerSettingsTakeTheNodesDefaultsAndClamps) {
     for (const IntRow& row : {IntRow{"0", 1}, IntRow{"100", 32}, IntRow{"-99999999999", 1}, IntRow{"7", 7}}) {
         SCOPED_TRACE(row.value);
         T text;
-        text.relaxationIterations = row.value;
-        text.collisionIterations = row.value;
+        flagText(text, "relaxationIterations") = row.value;
+        flagText(text, "collisionIterations") = row.value;
         ASSERT_TRUE(readDeformerSettings(text, s, error));
         EXPECT_EQ(s.relaxationIterations, row.expected);
         EXPECT_EQ(s.collisionIterations, row.expected);
     }
 
     struct BadRow {
-        FlagText DeformerSettingsText::*field;
+        const char* setting;
         const char* value;
         const char* error;
     };
     const BadRow bad[] = {
-        {&T::envelope, "half", "--envelope requires a finite number."},
-        {&T::tangentBlend, "nan", "--tangent-blend requires a finite number."},
-        {&T::collisionIterations, "2.5", "--collision-iterations requires an integer."},
-        {&T::collisionMode, "box", "--collision-mode must be 'radius', 'capsule' or 'convexHull'."},
+        {"envelope", "half", "--envelope requires a finite number."},
+        {"tangentBlend", "nan", "--tangent-blend requires a finite number."},
+        {"collisionIterations", "2.5", "--collision-iterations requires an integer."},
+        {"collisionMode", "box", "--collision-mode must be 'radius', 'capsule' or 'convexHull'."},
     };
     for (const BadRow& row : bad) {
         SCOPED_TRACE(row.error);
         T text;
-        text.*row.field = row.value;
+        flagText(text, row.setting) = row.value;
         EXPECT_FALSE(readDeformerSettings(text, s, error));
         EXPECT_EQ(error, row.error);
     }
     T modes;
-    modes.collisionMode = "convexHull";
+    flagText(modes, "collisionMode") = "convexHull";
     ASSERT_TRUE(readDeformerSettings(modes, s, error));
     EXPECT_EQ(s.collisionMode, CollisionMode::ConvexHull);
+}
+
+// Users' scripts call these flags: names, shown defaults and accepted words must not drift when
+// the settings table changes.
+TEST(Settings, DeformerFlagsKeepTheirNamesDefaultsAndWords) {
+    struct Row {
+        const char* setting;
+        const char* flag;
+        const char* shownDefault;
+    };
+    const Row rows[] = {
+        {"normalOffset", "--normal-offset", "0"},
+        {"rotationStrength", "--rotation-strength", "1"},
+        {"rotationStability", "--rotation-stability", "1"},
+        {"relaxation", "--relaxation", "0"},
+        {"relaxationIterations", "--relaxation-iterations", "4"},
+        {"tangentBlend", "--tangent-blend", "0"},
+        {"collisionScale", "--collision-scale", "1"},
+        {"collisionStrength", "--collision-strength", "0"},
+        {"collisionIterations", "--collision-iterations", "16"},
+        {"collisionLift", "--collision-lift", "0"},
+        {"collisionSlideBias", "--collision-slide-bias", "0"},
+        {"collisionSoftness", "--collision-softness", "0.05"},
+        {"collisionThickness", "--collision-thickness", "0.01"},
+        {"maxSlide", "--max-slide", "-1"},
+        {"maxLift", "--max-lift", "-1"},
+        {"attachmentStrength", "--attachment-strength", "0"},
+        {"collisionMode", "--collision-mode", "capsule"},
+        {"scaleX", "--scale-x", "1"},
+        {"scaleY", "--scale-y", "1"},
+        {"scaleZ", "--scale-z", "1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.setting);
+        const DeformerSetting* setting = findDeformerSetting(row.setting);
+        ASSERT_NE(setting, nullptr);
+        EXPECT_EQ(flagName(*setting), row.flag);
+        EXPECT_EQ(flagDefault(*setting), row.shownDefault);
+    }
+
+    struct Word {
+        const char* text;
+        CollisionMode mode;
+    };
+    const Word words[] = {
+        {"radius", CollisionMode::Radius},         {"Radius", CollisionMode::Radius},
+        {"capsule", CollisionMode::Capsule},       {"Capsule", CollisionMode::Capsule},
+        {"convexHull", CollisionMode::ConvexHull}, {"ConvexHull", CollisionMode::ConvexHull}};
+    for (const Word& word : words) {
+        SCOPED_TRACE(word.text);
+        DeformerSettingsText text;
+        flagText(text, "collisionMode") = word.text;
+        DeformerSettings s;
+        std::string error;
+        ASSERT_TRUE(readDeformerSettings(text, s, error)) << error;
+        EXPECT_EQ(s.collisionMode, word.mode);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The solver's settings record and its optional diagnostics. The caller fills the settings from
 // the deformer's attributes (already clamped by the readers); the defaults below are the
-// record's own, used when a reader cannot read an attribute, not the attribute defaults.
+// record's own, used when a reader cannot read an attribute, not the attribute defaults. The
+// deformer settings table (core/deform/DeformerSettingsTable.h) holds them beside the attribute
+// defaults, with every field's limits and help.
 #pragma once
 
 #include <cstdint>
