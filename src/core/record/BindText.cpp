@@ -7,6 +7,13 @@
 // change the text) and neither keeps a second copy of the text. to_chars with the general
 // format at precision 17 is specified to print exactly as printf's %.17g does, and from_chars
 // rounds correctly, so every double reads back bit-exact.
+//
+// A corrupt or hostile text must not cost more memory than the text itself. Every count in the
+// text is bounded by the text length, but a list sized by its count before any item is read
+// would still cost its record size (up to a few hundred bytes per island) for every count the
+// length allows: tens of times the text. So the reader grows each list as its items are read
+// and reserves ahead only as many bytes as the text has left; memory then follows what the
+// text really holds.
 #include "core/record/BindText.h"
 
 #include <algorithm>
@@ -15,6 +22,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 #include "core/base/HugePages.h"
@@ -249,6 +257,8 @@ public:
         return cursor_ == end_;
     }
 
+    std::size_t remaining() const { return static_cast<std::size_t>(end_ - cursor_); }
+
 private:
     void skipSpace() {
         while (cursor_ != end_ && isSpace(*cursor_)) ++cursor_;
@@ -305,9 +315,12 @@ public:
             return fail(topologyMessage);
 
         if (!in_.keyword("scaleIds")) return fail("bindData is missing scaleIds.");
-        out_.scaleIds.assign(static_cast<std::size_t>(vertexCount), -1);
-        for (std::int32_t& id : out_.scaleIds)
+        reserveAhead(out_.scaleIds, vertexCount);
+        for (std::int32_t v = 0; v < vertexCount; ++v) {
+            std::int32_t id = -1;
             if (!in_.number(id)) return fail("bindData scaleIds ended early.");
+            out_.scaleIds.push_back(id);
+        }
 
         std::int32_t islandCount = 0;
         if (!keywordAndCount(in_, "islandCount", islandCount) || islandCount < 0)
@@ -317,8 +330,12 @@ public:
         for (std::int32_t id : out_.scaleIds)
             if (id < 0 || id >= islandCount) return fail("bindData contains a scale id outside islandCount.");
 
-        out_.islands.resize(static_cast<std::size_t>(islandCount));
+        // Islands are stored in the order they are read and put at their ids once all are in.
+        // One seen flag per counted island costs at most a sixteenth of the text.
         std::vector<char> seen(static_cast<std::size_t>(islandCount), 0);
+        std::vector<std::int32_t> ids;
+        reserveAhead(out_.islands, islandCount);
+        reserveAhead(ids, islandCount);
         for (std::int32_t record = 0; record < islandCount; ++record) {
             std::int32_t id = 0;
             if (!keywordAndCount(in_, "island", id)) return fail("bindData is missing an island record.");
@@ -326,8 +343,18 @@ public:
                 return fail("bindData contains an island id outside islandCount.");
             if (seen[static_cast<std::size_t>(id)])
                 return fail("bindData contains a duplicate island record.");
-            if (!readIsland(out_.islands[static_cast<std::size_t>(id)])) return false;
+            if (!readIsland(out_.islands.emplace_back())) return false;
             seen[static_cast<std::size_t>(id)] = 1;
+            ids.push_back(id);
+        }
+        // Every id came exactly once, so `ids` is a permutation: follow its cycles, each swap
+        // putting one island at its place.
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            while (static_cast<std::size_t>(ids[i]) != i) {
+                const auto j = static_cast<std::size_t>(ids[i]);
+                std::swap(out_.islands[i], out_.islands[j]);
+                std::swap(ids[i], ids[j]);
+            }
         }
 
         if (!readEdges(out_.spacingEdges, islandCount, "spacingEdgeCount", "spacingEdge",
@@ -362,6 +389,15 @@ private:
         return false;
     }
 
+    // Room for `count` items, but never for more bytes than the text has left to read: a count
+    // inflated by a corrupt text then reserves no more than the text's size (and reserved
+    // memory is only touched by items actually read). A true count is reserved exactly unless
+    // its items are written shorter than they are in memory; the list then grows as it is read.
+    template <class T>
+    void reserveAhead(std::vector<T>& list, std::int32_t count) {
+        list.reserve(std::min(static_cast<std::size_t>(count), in_.remaining() / sizeof(T)));
+    }
+
     bool readIsland(BindIsland& island) {
         if (!in_.keyword("center")) return fail("bindData island is missing its rest center.");
         if (!in_.point(island.center)) return fail("bindData island has an invalid rest center.");
@@ -388,17 +424,20 @@ private:
             return fail("bindData island has an invalid hull.");
         if (static_cast<std::uint64_t>(hullCount) > length_ / 4)
             return fail("bindData hull count exceeds the available data.");
-        island.hull.resize(static_cast<std::size_t>(hullCount));
-        for (Point& p : island.hull)
+        reserveAhead(island.hull, hullCount);
+        for (std::int32_t i = 0; i < hullCount; ++i) {
+            Point& p = island.hull.emplace_back();
             if (!in_.number(p.x) || !in_.number(p.y)) return fail("bindData island hull is incomplete.");
+        }
 
         std::int32_t pointCount = 0;
         if (!keywordAndCount(in_, "collisionHull", pointCount) || pointCount < 0 ||
             static_cast<std::uint64_t>(pointCount) > length_ / 6 || (pointCount >= 1 && pointCount <= 3))
             return fail("bindData island has an invalid collision hull count.");
-        island.collisionHull.resize(static_cast<std::size_t>(pointCount));
-        for (Point& p : island.collisionHull)
-            if (!in_.point(p)) return fail("bindData island has an invalid collision hull point.");
+        reserveAhead(island.collisionHull, pointCount);
+        for (std::int32_t i = 0; i < pointCount; ++i)
+            if (!in_.point(island.collisionHull.emplace_back()))
+                return fail("bindData island has an invalid collision hull point.");
 
         std::int32_t triangleCount = 0;
         if (!keywordAndCount(in_, "collisionTriangles", triangleCount) || triangleCount < 0 ||
@@ -406,9 +445,9 @@ private:
             (pointCount > 0 && triangleCount != 2 * pointCount - 4) ||
             (pointCount == 0 && triangleCount != 0))
             return fail("bindData island has an invalid collision triangle count.");
-        island.collisionTriangles.resize(static_cast<std::size_t>(triangleCount));
-        for (auto& t : island.collisionTriangles) {
-            for (std::int32_t& v : t)
+        reserveAhead(island.collisionTriangles, triangleCount);
+        for (std::int32_t i = 0; i < triangleCount; ++i) {
+            for (std::int32_t& v : island.collisionTriangles.emplace_back())
                 if (!in_.number(v) || v < 0 || v >= pointCount)
                     return fail("bindData island has invalid collision triangle vertex indices.");
         }
@@ -430,9 +469,10 @@ private:
             return fail("bindData island is missing a valid sampleCount.");
         if (static_cast<std::uint64_t>(sampleCount) > length_ / 16)
             return fail("bindData sampleCount exceeds the available data.");
-        island.samples.resize(static_cast<std::size_t>(sampleCount));
+        reserveAhead(island.samples, sampleCount);
         double weightSum = 0.0;
-        for (DriverSample& s : island.samples) {
+        for (std::int32_t i = 0; i < sampleCount; ++i) {
+            DriverSample& s = island.samples.emplace_back();
             if (!readSample(s)) return false;
             weightSum += s.weight;
         }
@@ -468,8 +508,9 @@ private:
         std::int32_t count = 0;
         if (!keywordAndCount(in_, countKeyword, count) || count < 0) return fail(badCount);
         if (static_cast<std::uint64_t>(count) > length_ / 16) return fail(countTooLarge);
-        edges.resize(static_cast<std::size_t>(count));
-        for (NeighborEdge& e : edges) {
+        reserveAhead(edges, count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            NeighborEdge& e = edges.emplace_back();
             if (!in_.keyword(recordKeyword)) return fail(missingRecord);
             if (!in_.number(e.a) || !in_.number(e.b) || !in_.number(e.restDistance)) return fail(incomplete);
             if (e.a < 0 || e.a >= islandCount || e.b < 0 || e.b >= islandCount || e.a == e.b ||
@@ -525,7 +566,14 @@ std::string writeBindText(const BindData& bind) {
 bool parseBindText(std::string_view text, BindData& out, std::string& error) {
     out.reset();
     error.clear();
-    return BindTextParser(text, out, error).run();
+    try {
+        return BindTextParser(text, out, error).run();
+    } catch (const std::bad_alloc&) {
+        // What was read is released first, so the message has room.
+        out.reset();
+        error = "bindData could not be read: out of memory.";
+        return false;
+    }
 }
 
 }  // namespace vorlan

@@ -1,7 +1,8 @@
 // The bind text: the form in which a bind is stored in the deformer's bindData attribute and
 // saved with the scene. Plain ASCII, whitespace-separated tokens, C-locale numbers with 17
 // significant digits, so a record written and read back is bit-exact. The reader validates
-// everything and bounds every count by the text length before it sizes a list.
+// everything, bounds every count by the text length, and grows its lists as their items are
+// read, so a corrupt count costs no memory the text does not hold.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ std::string writeBindText(const BindData& bind);
 // restFrame identity, contactCache empty) and returns true. On failure returns false with the
 // first problem's message in `error` (every message starts with "bindData" or
 // "unsupported bindData version" and ends with a full stop); `out` must not be used then.
+// Never throws: running out of memory is a failure like any other.
 bool parseBindText(std::string_view text, BindData& out, std::string& error);
 
 }  // namespace vorlan

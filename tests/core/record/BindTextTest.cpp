@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
 #include "core/record/BindText.h"
+#include "support/PeakMemory.h"
 #include "support/SyntheticBind.h"
 
 namespace vorlan {
@@ -179,6 +181,30 @@ TEST(BindText, LayoutDoesNotMatterButTokensDo) {
                                 kValid.substr(first, second - first) + kValid.substr(edges);
     ASSERT_TRUE(parseBindText(swapped, b, error)) << error;
     EXPECT_EQ(writeBindText(a), writeBindText(b));
+}
+
+TEST(BindText, ShuffledIslandRecordsParseToTheSameRecord) {
+    // Many islands in a random order: the records are put at their ids along long cycles.
+    const BindData bind = testing::makeSyntheticBind(40, 6);
+    const std::string text = writeBindText(bind);
+    const std::size_t edges = text.find("spacingEdgeCount");
+    std::vector<std::string> records;
+    for (std::size_t at = text.find("\nisland ") + 1; at < edges;) {
+        const std::size_t found = text.find("\nisland ", at);
+        const std::size_t next = found == std::string::npos ? edges : found + 1;
+        records.push_back(text.substr(at, next - at));
+        at = next;
+    }
+    ASSERT_EQ(records.size(), bind.islands.size());
+    std::shuffle(records.begin(), records.end(), std::mt19937_64(5));
+    std::string shuffled = text.substr(0, text.find("\nisland ") + 1);
+    for (const std::string& r : records) shuffled += r;
+    shuffled += text.substr(edges);
+
+    BindData parsed;
+    std::string error;
+    ASSERT_TRUE(parseBindText(shuffled, parsed, error)) << error;
+    expectSameRecord(bind, parsed);
 }
 
 TEST(BindText, EmptyBindParses) {
@@ -363,6 +389,38 @@ TEST(BindText, EveryProblemHasItsMessage) {
         EXPECT_FALSE(parseBindText(row.text, bind, error));
         EXPECT_EQ(error, row.message);
     }
+}
+
+// A corrupt count as large as the text length lets it be, in a text that holds at most one of
+// its items: the reader may not size the list by the count. Measured in a process of its own;
+// the 32 MiB text itself is a third of the budget.
+TEST(BindText, CorruptCountsCostNoMoreThanTheText) {
+    constexpr std::uint64_t kTextBytes = 32u << 20;
+    struct Row {
+        const char* field;
+        const char* message;
+    } rows[] = {
+        {"vertexCount", "bindData scaleIds ended early."},
+        {"islandCount", "bindData is missing an island record."},
+        {"hull", "bindData island hull is incomplete."},
+        {"collisionHull", "bindData island has an invalid collision hull point."},
+        {"sampleCount", "bindData island is missing a sample record."},
+        {"spacingEdgeCount", "bindData is missing a spacing edge record."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field);
+        const testing::ProbeRun run = testing::runPeakMemoryProbe(std::string("bindText ") + row.field + " " +
+                                                                  std::to_string(kTextBytes));
+        ASSERT_TRUE(run.ran);
+        EXPECT_EQ(run.result, row.message);
+        EXPECT_LT(run.peakBytes, 3 * kTextBytes) << "peak " << (run.peakBytes >> 20) << " MiB";
+    }
+}
+
+TEST(BindText, RunningOutOfMemoryIsAReadFailure) {
+    const testing::ProbeRun run = testing::runPeakMemoryProbe("bindTextOutOfMemory");
+    ASSERT_TRUE(run.ran);
+    EXPECT_EQ(run.result, "bindData could not be read: out of memory.");
 }
 
 TEST(BindText, SampleTolerances) {

@@ -1,0 +1,34 @@
+// Runs the peak memory probe (tests/probe/PeakMemoryProbe.cpp) in a process of its own.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace vorlan::testing {
+
+struct ProbeRun {
+    bool ran = false;
+    std::uint64_t peakBytes = 0;  // the probe process's peak resident size
+    std::string result;           // what the probed call returned, as the probe printed it
+};
+
+// `arguments` are plain words (no quoting is done).
+inline ProbeRun runPeakMemoryProbe(const std::string& arguments) {
+    ProbeRun run;
+    FILE* pipe = popen((std::string(VORLAN_PEAK_MEMORY) + " " + arguments).c_str(), "r");
+    if (pipe == nullptr) return run;
+    std::string output;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    const std::size_t peak = output.find("peakBytes "), result = output.find("\nresult ");
+    if (status != 0 || peak != 0 || result == std::string::npos) return run;
+    run.ran = true;
+    run.peakBytes = std::stoull(output.substr(10, result - 10));
+    run.result = output.substr(result + 8);
+    if (!run.result.empty() && run.result.back() == '\n') run.result.pop_back();
+    return run;
+}
+
+}  // namespace vorlan::testing
