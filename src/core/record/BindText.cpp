@@ -36,6 +36,13 @@ constexpr std::size_t kMaxDoubleChars = 24;
 constexpr std::size_t kMaxIntegerChars = 20;  // an unsigned 64-bit value
 // Directions shorter than this are rejected rather than normalised.
 constexpr double kDirectionEpsilon = 1e-10;
+
+// A direction that can be stored as a unit vector: longer than kDirectionEpsilon and with a
+// finite length. A length that overflows (a component of 1e300) would normalise to zero.
+bool usableDirection(const Vec3& v) {
+    const double length = v.length();
+    return std::isfinite(length) && length > kDirectionEpsilon;
+}
 // Barycentric coordinates are stored at full precision but were computed in floating point.
 constexpr double kBarycentricTolerance = 1e-5;
 // An island needs some weight to be fitted at all.
@@ -409,13 +416,13 @@ private:
         if (!in_.keyword("footprint")) return fail("bindData island is missing its footprint.");
         if (!in_.point(island.footprintCenter) || !in_.vector(island.footprintAxis) ||
             !in_.number(island.footprintHalfLength) || !in_.number(island.footprintRadius) ||
-            !(island.footprintAxis.length() > kDirectionEpsilon) || island.footprintHalfLength < 0.0 ||
+            !usableDirection(island.footprintAxis) || island.footprintHalfLength < 0.0 ||
             island.footprintRadius < 0.0)
             return fail("bindData island has an invalid footprint.");
         island.footprintAxis = island.footprintAxis.normalized();
 
         if (!in_.keyword("footprintNormal")) return fail("bindData island is missing its footprint normal.");
-        if (!in_.vector(island.footprintNormal) || !(island.footprintNormal.length() > kDirectionEpsilon))
+        if (!in_.vector(island.footprintNormal) || !usableDirection(island.footprintNormal))
             return fail("bindData island has an invalid footprint normal.");
         island.footprintNormal = island.footprintNormal.normalized();
 
