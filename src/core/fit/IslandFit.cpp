@@ -201,6 +201,20 @@ void stabilise(const StabiliseInput& in, Quat& rotation, Vec3& normal) {
     }
 }
 
+// Stores a fitted pose unless it holds a NaN or an infinity. A body point that is not finite
+// (a broken rig, a bad cache) poisons every sum it enters, and a pose built from them would send
+// every vertex of the island to NaN; the fit fails instead, and the island is left alone as for
+// any other failed fit.
+bool storePose(const Matrix4& matrix, const Vec3& normal, IslandPose& pose) {
+    for (const auto& row : matrix.m)
+        for (double x : row)
+            if (!std::isfinite(x)) return false;
+    if (!std::isfinite(normal.x) || !std::isfinite(normal.y) || !std::isfinite(normal.z)) return false;
+    pose.matrix = matrix;
+    pose.normal = normal;
+    return true;
+}
+
 }  // namespace
 
 bool fitIsland(const BindIsland& island, const std::vector<Point>& driverPoints, double stability,
@@ -244,11 +258,7 @@ bool fitIsland(const BindIsland& island, const std::vector<Point>& driverPoints,
 
     const Vec3 restCentroid = restSum / weightSum;
     const Vec3 currentCentroid = currentSum / weightSum;
-    if (count == 1) {
-        pose.matrix = Matrix4::translation(currentCentroid - restCentroid);
-        pose.normal = normal;
-        return true;
-    }
+    if (count == 1) return storePose(Matrix4::translation(currentCentroid - restCentroid), normal, pose);
 
     // Pass 2: Horn's matrix M of sums of products of centred coordinates (here S), and the rest
     // and current covariances the stabilisation needs.
@@ -286,11 +296,9 @@ bool fitIsland(const BindIsland& island, const std::vector<Point>& driverPoints,
     double m = 0.0;
     for (const auto& row : cross)
         for (double x : row) m += std::fabs(x);
-    if ((s > 0.0 && trace(restCov) * kCollapseRatio >= trace(currentCov)) || !(m > kCovarianceMin)) {
-        pose.matrix = Matrix4::translation(currentCentroid - restCentroid);
-        pose.normal = s > 0.0 ? island.driverNormal : normal;
-        return true;
-    }
+    if ((s > 0.0 && trace(restCov) * kCollapseRatio >= trace(currentCov)) || !(m > kCovarianceMin))
+        return storePose(Matrix4::translation(currentCentroid - restCentroid),
+                         s > 0.0 ? island.driverNormal : normal, pose);
 
     // Horn's symmetric matrix N, in quaternion order (scalar, x, y, z), scaled to entries of
     // order 1 so that the eigen solver's absolute tolerance is meaningful.
@@ -318,9 +326,7 @@ bool fitIsland(const BindIsland& island, const std::vector<Point>& driverPoints,
 
     Matrix4 matrix = rotation.asMatrix();
     matrix.setTranslation(currentCentroid - restCentroid * matrix);
-    pose.matrix = matrix;
-    pose.normal = normal;
-    return true;
+    return storePose(matrix, normal, pose);
 }
 
 std::vector<IslandPose> fitAllIslands(const BindData& bind, const std::vector<Point>& driverPoints,

@@ -20,9 +20,10 @@ constexpr std::size_t kFitParallelFrom = 128;
 // rotation when the samples no longer span a well-conditioned shape; 0 disables that.
 //
 // Samples with a negative vertex id, a vertex id past driverPoints, or a weight that is not
-// positive are skipped. Returns false, leaving `pose` untouched, when no usable sample is left
-// or their weights sum to at most 1e-10. On success writes pose.matrix (row-vector, rest to
-// current) and pose.normal (unit) but not pose.valid, which the caller sets from the result.
+// positive are skipped. Returns false, leaving `pose` untouched, when no usable sample is left,
+// their weights sum to at most 1e-10, or the result is not finite (a NaN or infinite driver
+// point). On success writes pose.matrix (row-vector, rest to current) and pose.normal (unit)
+// but not pose.valid, which the caller sets from the result.
 // One usable sample, collapsed current samples and a vanishing covariance give a pure
 // translation.
 bool fitIsland(const BindIsland& island, const std::vector<Point>& driverPoints, double stability,

@@ -164,6 +164,22 @@ TEST(IslandFit, EdgeCases) {
          0.0,
          true,
          {0, 0, 1}},
+        // A broken body point poisons the sums: the fit fails rather than give a NaN pose.
+        {"a NaN body point",
+         [](BindIsland& i, std::vector<Point>& body) {
+             body[static_cast<std::size_t>(i.samples[1].vertexIds[2])].y = std::nan("");
+         },
+         1.0,
+         false,
+         {}},
+        {"an infinite body point under the only sample",
+         [](BindIsland& i, std::vector<Point>& body) {
+             i.samples.resize(1);
+             body[static_cast<std::size_t>(i.samples[0].vertexIds[0])].x = HUGE_VAL;
+         },
+         0.0,
+         false,
+         {}},
         {"no triangle normal, s = 0", flatTriangles, 0.0, true, {0, 0, 1}},
         {"no triangle normal, s > 0", flatTriangles, 0.5, true, restNormal},
         {"samples collapse to a point, s > 0",
