@@ -1,5 +1,6 @@
 #include "core/solve/Solver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +30,27 @@ Vec3 limitPart(const MovementLimit& limit, const Vec3& part, double maxLength) {
         if (m > maxLength) return part * (maxLength / m);
     }
     return part;
+}
+
+bool finitePose(const IslandPose& pose) {
+    for (const auto& row : pose.matrix.m)
+        for (double x : row)
+            if (!std::isfinite(x)) return false;
+    return std::isfinite(pose.normal.x) && std::isfinite(pose.normal.y) && std::isfinite(pose.normal.z);
+}
+
+// The poses every pass reads: `poses` itself, or, when a pose marked valid holds a NaN or an
+// infinity, a copy in `screened` with such poses marked invalid. The fit never makes one, but
+// a caller's own pose might, and through spacing and collision it would spread NaN to every
+// neighbour; as an invalid pose it takes part in nothing.
+const std::vector<IslandPose>& usablePoses(const std::vector<IslandPose>& poses,
+                                           std::vector<IslandPose>& screened) {
+    const auto bad = [](const IslandPose& pose) { return pose.valid && !finitePose(pose); };
+    if (std::none_of(poses.begin(), poses.end(), bad)) return poses;
+    screened = poses;
+    for (IslandPose& pose : screened)
+        if (bad(pose)) pose.valid = false;
+    return screened;
 }
 
 }  // namespace
@@ -127,13 +149,13 @@ SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& p
     return work;
 }
 
-std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& poses,
+std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& givenPoses,
                                const SolveSettings& settings, const std::vector<double>& spacingWeights,
                                const std::vector<double>& collisionWeights,
                                const std::vector<double>& spacingBias, SolveDiagnostics* diagnostics,
                                Execution execution) {
     const std::size_t n = bind.islands.size();
-    if (poses.size() != n) return std::vector<Vec3>(n);
+    if (givenPoses.size() != n) return std::vector<Vec3>(n);
 
     const double attachment = clampUnit(settings.attachmentStrength);
     if (attachment >= 1.0 && diagnostics == nullptr) return std::vector<Vec3>(n);
@@ -143,6 +165,8 @@ std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& po
                                   settings.collisionStrength > kSolverEpsilon && !bind.collisionEdges.empty();
     const bool spacingEnabled = settings.relaxation > kSolverEpsilon && attachment < 1.0;
 
+    std::vector<IslandPose> screened;
+    const std::vector<IslandPose>& poses = usablePoses(givenPoses, screened);
     SolverWork work = makeSolverWork(bind, poses, settings, attachment, execution);
     if (spacingEnabled) relaxSpacing(bind, poses, settings, spacingWeights, spacingBias, work);
 

@@ -57,9 +57,10 @@ Point sampleCentroid(const BindIsland& island);
 // stage (when collisionScale and collisionStrength exceed 1e-9 and there are collision edges),
 // and the attachment pull with the movement limits. Poses of another count than the islands,
 // or full attachment without diagnostics, give all-zero offsets. Islands with invalid poses
-// take part in nothing and keep a zero offset. Reads the bind, except that the collision stage
-// creates or replaces bind.contactCache. The weight lists are per island; missing entries read
-// as their defaults (1, 1 and 0.5). `diagnostics`, when given, is reset and filled.
+// (or a NaN or infinity in a pose marked valid) take part in nothing and keep a zero offset.
+// Reads the bind, except that the collision stage creates or replaces bind.contactCache. The
+// weight lists are per island; missing entries read as their defaults (1, 1 and 0.5).
+// `diagnostics`, when given, is reset and filled.
 std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& poses,
                                const SolveSettings& settings, const std::vector<double>& spacingWeights,
                                const std::vector<double>& collisionWeights,

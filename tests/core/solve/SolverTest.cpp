@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/solve/Solver.h"
+#include "support/ConvexFixtures.h"
 #include "support/SolverFixtures.h"
 
 namespace vorlan {
@@ -223,6 +224,62 @@ TEST(Solver, MaxSlideZeroMovesAlongTheNormalOnly) {
     EXPECT_GT(d[0].length(), 0.01);
     for (std::size_t i = 0; i < d.size(); ++i)
         EXPECT_LT(cross(d[i], s.poses[i].normal).length(), 1e-15) << "island " << i;
+}
+
+// A pose marked valid but holding a NaN or an infinity takes part in nothing: through spacing
+// and collision, every other island gets exactly what it gets when that island is invalid.
+TEST(Solver, NonFinitePoseIsTreatedAsInvalid) {
+    // Five unit cubes in a row, 1.1 apart at rest; the fit pushed the middle ones into their
+    // neighbours. Neighbours share spacing and collision edges.
+    BindData bind;
+    std::vector<IslandPose> poses;
+    const double moves[] = {0.0, 0.2, -0.2, 0.15, 0.0};
+    for (int i = 0; i < 5; ++i) {
+        BindIsland island = fixtures::unitCubeIsland();
+        const Vec3 rest{1.1 * i, 0, 0};
+        for (Point& q : island.collisionHull) q += rest;
+        island.center = island.footprintCenter = island.samples[0].restPoint = Point(rest);
+        bind.islands.push_back(island);
+        IslandPose pose;
+        pose.valid = true;
+        pose.matrix = Matrix4::translation({moves[i], 0, 0});
+        pose.normal = {0, 0, 1};
+        poses.push_back(pose);
+        if (i > 0) {
+            bind.spacingEdges.push_back({i - 1, i, 1.1, 1.1});
+            bind.collisionEdges.push_back({i - 1, i, 1.1, 1.1});
+        }
+    }
+    SolveSettings settings = spacingSettings(0.5, 4);
+    settings.collisionScale = 1.0;
+    settings.maxSlide = 0.5;  // the movement limits read the pose too
+
+    constexpr std::size_t kBad = 2;
+    std::vector<IslandPose> invalid = poses;
+    invalid[kBad].valid = false;
+    BindData reference = bind;
+    const std::vector<Vec3> expected = solveIslands(reference, invalid, settings, {}, {}, {});
+    ASSERT_GT(expected[kBad - 1].length(), 0.01);  // the neighbours do move
+    ASSERT_GT(expected[kBad + 1].length(), 0.01);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+    struct Row {
+        const char* name;
+        void (*poison)(IslandPose&, double nan, double inf);
+    } rows[] = {
+        {"NaN in the rotation", [](IslandPose& p, double n, double) { p.matrix(0, 1) = n; }},
+        {"infinite translation", [](IslandPose& p, double, double i) { p.matrix(3, 0) = i; }},
+        {"NaN normal", [](IslandPose& p, double n, double) { p.normal.z = n; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<IslandPose> poisoned = poses;
+        row.poison(poisoned[kBad], nan, inf);
+        BindData b = bind;
+        const std::vector<Vec3> d = solveIslands(b, poisoned, settings, {}, {}, {});
+        ASSERT_EQ(d.size(), expected.size());
+        for (std::size_t i = 0; i < d.size(); ++i) EXPECT_EQ(d[i], expected[i]) << "island " << i;
+    }
 }
 
 }  // namespace
