@@ -260,9 +260,14 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
     } else {
         visit = spatial.order;
     }
-    const std::size_t capacity = list.capacity;
-    std::vector<std::pair<double, std::int32_t>> lists(n * capacity);  // slots of island i at i * capacity
+    // Every island's final list, one after the other in visiting order: island i's slots are
+    // listed[listStart[i], listStart[i] + listSize[i]). Sized by what is found, not by n·k',
+    // which a large count with a small radius would make quadratic for a handful of edges.
+    std::vector<std::pair<double, std::int32_t>> listed;
+    std::vector<std::size_t> listStart(n, 0);
     std::vector<std::uint32_t> listSize(n, 0);
+    // Without a radius or a patch every list fills up (islands at one center aside).
+    if (!limited && !usePatch) listed.reserve(n * list.capacity);
     std::vector<std::uint32_t> stack, candidates;
     std::vector<std::pair<std::int32_t, double>> ball;
     std::vector<std::uint32_t> fingers = spatial.roots;
@@ -286,26 +291,26 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
         } else {
             listGlobal(inOrder, spatial, fingers, search, list, stack, ball);
         }
-        std::copy(list.slots.begin(), list.slots.end(),
-                  lists.begin() + static_cast<std::ptrdiff_t>(i * capacity));
+        listStart[i] = listed.size();
         listSize[i] = static_cast<std::uint32_t>(list.slots.size());
+        listed.insert(listed.end(), list.slots.begin(), list.slots.end());
     }
 
     // Each list's ids, sorted, to tell whether j < i listed i.
-    std::vector<std::int32_t> listedIds(n * capacity);
+    std::vector<std::int32_t> listedIds(listed.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto first = listedIds.begin() + static_cast<std::ptrdiff_t>(i * capacity);
-        for (std::size_t s = 0; s < listSize[i]; ++s) first[s] = lists[i * capacity + s].second;
+        const auto first = listedIds.begin() + static_cast<std::ptrdiff_t>(listStart[i]);
+        for (std::size_t s = 0; s < listSize[i]; ++s) first[s] = listed[listStart[i] + s].second;
         std::sort(first, first + listSize[i]);
     }
-    edges.reserve(n * capacity);
+    edges.reserve(listed.size());
     for (std::size_t i = 0; i < n; ++i) {
         const std::int32_t self = static_cast<std::int32_t>(i);
         for (std::size_t s = 0; s < listSize[i]; ++s) {
-            const auto [d2, j] = lists[i * capacity + s];
+            const auto [d2, j] = listed[listStart[i] + s];
             // The pair was seen already when j came first and listed i.
             if (j < self) {
-                const auto first = listedIds.begin() + static_cast<std::ptrdiff_t>(j * capacity);
+                const auto first = listedIds.begin() + static_cast<std::ptrdiff_t>(listStart[j]);
                 if (std::binary_search(first, first + listSize[j], self)) continue;
             }
             const std::int32_t a = std::min(self, j);

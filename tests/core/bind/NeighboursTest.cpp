@@ -7,6 +7,7 @@
 
 #include "core/bind/Islands.h"
 #include "core/bind/Neighbours.h"
+#include "support/PeakMemory.h"
 
 namespace vorlan {
 namespace {
@@ -292,6 +293,25 @@ TEST(Neighbours, SameEdgesAsThePlainScan) {
         expectSame(neighbourEdges(islands, k, radius, mode, rings, quads, anchors),
                    referenceEdges(islands, k, radius, mode, rings, quads, anchors));
     }
+}
+
+// A count far above what the radius lets through: the lists cost what they hold, not islands
+// times the count. 3000 islands on a grid 55 wide (as the probe lays them out) with radius 1.5
+// pair every island with its eight surrounding ones. Measured in a process of its own.
+TEST(Neighbours, MemoryFollowsTheEdgesFound) {
+    const int n = 3000, side = 55;
+    std::size_t pairs = 0;
+    for (int a = 0; a < n; ++a) {
+        for (int b = a + 1; b < n; ++b) {
+            const int dx = a % side - b % side, dy = a / side - b / side;
+            if (dx * dx + dy * dy <= 2) ++pairs;
+        }
+    }
+    const testing::ProbeRun run = testing::runPeakMemoryProbe("neighbours 3000 3000 1.5");
+    ASSERT_TRUE(run.ran);
+    EXPECT_EQ(run.result, std::to_string(pairs) + " edges");
+    // Lists sized by the count (3000 * 2999 slots) made this 180 MB.
+    EXPECT_LT(run.peakBytes, 32u << 20) << "peak " << (run.peakBytes >> 20) << " MiB";
 }
 
 }  // namespace
