@@ -113,7 +113,7 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
     IslandPartition partition = extractIslands(scales, scalesStarts);
     const DriverSurface surface = buildDriverSurface(body, bodyStarts);
     const BodyTriangleIndex index(surface, body.points);
-    const ClosestPolygonQuery ownQuery = query ? ClosestPolygonQuery{} : makeClosestPolygonQuery(index);
+    const ClosestPolygonQuery ownQuery = query ? ClosestPolygonQuery{} : makeClosestPolygonQuery(index, body);
     const ClosestPolygonQuery& closestPolygon = query ? query : ownQuery;
 
     const bool needAnchor = options.driverRegionMode == RegionMode::Patch ||

@@ -172,8 +172,44 @@ PolygonHit BodyTriangleIndex::closestPolygon(const Point& p) const {
     return {true, surface_.triangles[best.triangle].polygon};
 }
 
-ClosestPolygonQuery makeClosestPolygonQuery(const BodyTriangleIndex& index) {
-    return [&index](const Point& p) { return index.closestPolygon(p); };
+PolygonHit closestPolygonOutline(const MeshSnapshot& body, const Point& p) {
+    const std::size_t idCount = body.polygonVertexIds.size();
+    const auto usable = [&body](std::int32_t id) {
+        if (id < 0 || static_cast<std::size_t>(id) >= body.points.size()) return false;
+        const Point& q = body.points[static_cast<std::size_t>(id)];
+        return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+    };
+    PolygonHit hit;
+    double best = std::numeric_limits<double>::max();
+    std::size_t begin = 0;
+    for (std::size_t polygon = 0; polygon < body.polygonVertexCounts.size(); ++polygon) {
+        const std::size_t count = static_cast<std::size_t>(std::max(body.polygonVertexCounts[polygon], 0));
+        const std::size_t first = std::min(begin, idCount), end = std::min(begin + count, idCount);
+        begin += count;
+        for (std::size_t i = first; i < end; ++i) {
+            const std::int32_t from = body.polygonVertexIds[i];
+            if (!usable(from)) continue;
+            const std::int32_t to = body.polygonVertexIds[i + 1 < end ? i + 1 : first];
+            // The edge to the next vertex, or the vertex alone when that one is unusable.
+            const Point& a = body.points[static_cast<std::size_t>(from)];
+            const Vec3 edge = usable(to) ? body.points[static_cast<std::size_t>(to)] - a : Vec3{};
+            const double length2 = edge.lengthSquared();
+            const double t = length2 > 0.0 ? std::clamp(dot(p - a, edge) / length2, 0.0, 1.0) : 0.0;
+            const double d = (a + edge * t - p).lengthSquared();
+            if (d < best) {
+                best = d;
+                hit = {true, static_cast<std::int32_t>(polygon)};
+            }
+        }
+    }
+    return hit;
+}
+
+ClosestPolygonQuery makeClosestPolygonQuery(const BodyTriangleIndex& index, const MeshSnapshot& body) {
+    return [&index, &body](const Point& p) {
+        const PolygonHit hit = index.closestPolygon(p);
+        return hit.found ? hit : closestPolygonOutline(body, p);
+    };
 }
 
 }  // namespace vorlan

@@ -45,7 +45,17 @@ private:
     double slack_ = 0.0;
 };
 
-// The core's closestPolygonQuery over an index that outlives the returned function.
-ClosestPolygonQuery makeClosestPolygonQuery(const BodyTriangleIndex& index);
+// The polygon whose outline (its vertices and the edges joining consecutive ones, the closing
+// edge included) comes closest to p; the lower polygon wins ties. Vertex ids outside the body's
+// points and non-finite points are left out. Not found when no polygon has a usable vertex.
+PolygonHit closestPolygonOutline(const MeshSnapshot& body, const Point& p);
+
+// The core's closestPolygonQuery: the polygon of index.nearest(p)'s triangle. A body without a
+// usable triangle (polygons of fewer than three vertices, triangles without area) still has a
+// surface made of its polygons' outlines, and a closest-point query on the mesh finds the
+// polygon there (closestPolygonOutline); so the bind goes on to the step that names what is
+// wrong with the body. Fails only for a body without a usable vertex. `index` and `body` (the
+// snapshot the index was built from) must outlive the returned function.
+ClosestPolygonQuery makeClosestPolygonQuery(const BodyTriangleIndex& index, const MeshSnapshot& body);
 
 }  // namespace vorlan

@@ -59,6 +59,7 @@ TEST(BindBuilder, Failures) {
     MeshSnapshot sliver;  // triangles without area only
     sliver.points = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}};
     addPolygon(sliver, {0, 1, 2});
+    const MeshSnapshot noBody;
     const MeshSnapshot flat = flatBody();
 
     MeshSnapshot badId = plates;
@@ -101,6 +102,38 @@ TEST(BindBuilder, Failures) {
         {"body without triangles", plates, lines, first, {}, "vorlanBind: body mesh has no triangles."},
         {"patch of degenerate triangles", plates, sliver, first, patchOptions(),
          "vorlanBind: could not find a valid body triangle in the local driver patch."},
+        // The core's own query (no query given) finds the polygons of such bodies as the host's
+        // does, so the same messages name the problem.
+        {"own query, patch without triangles",
+         plates,
+         lines,
+         {},
+         patchOptions(),
+         "vorlanBind: local driver patch contains no valid triangles."},
+        {"own query, body without triangles, spacing patch",
+         plates,
+         lines,
+         {},
+         spacingPatch,
+         "vorlanBind: body mesh has no triangles."},
+        {"own query, patch of degenerate triangles",
+         plates,
+         sliver,
+         {},
+         patchOptions(),
+         "vorlanBind: could not find a valid body triangle in the local driver patch."},
+        {"own query, body without polygons",
+         plates,
+         noBody,
+         {},
+         patchOptions(),
+         "vorlanBind: could not find a driver patch anchor polygon."},
+        {"body without polygons, no patch",
+         plates,
+         noBody,
+         {},
+         {},
+         "vorlanBind: body mesh has no triangles."},
         {"body of degenerate triangles",
          plates,
          sliver,
@@ -366,7 +399,7 @@ TEST(BindBuilder, CreatureBindsAndRoundTrips) {
         // The same meshes bind to the same text, with the core's query passed in or not.
         const DriverSurface surface = buildDriverSurface(body, polygonStarts(body));
         const BodyTriangleIndex index(surface, body.points);
-        EXPECT_EQ(buildBind(scales, body, makeClosestPolygonQuery(index), row.options).text, r.text);
+        EXPECT_EQ(buildBind(scales, body, makeClosestPolygonQuery(index, body), row.options).text, r.text);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "core/bind/BodyTriangleIndex.h"
@@ -52,7 +53,7 @@ TEST(BodyTriangleIndex, SameAnswerAsTheFullScan) {
     const MeshSnapshot body = awkwardBody();
     const DriverSurface surface = buildDriverSurface(body, polygonStarts(body));
     const BodyTriangleIndex index(surface, body.points);
-    const ClosestPolygonQuery query = makeClosestPolygonQuery(index);
+    const ClosestPolygonQuery query = makeClosestPolygonQuery(index, body);
 
     std::mt19937_64 rng(23);
     std::uniform_real_distribution<double> box(-25.0, 15.0), near(-0.3, 0.3);
@@ -91,19 +92,53 @@ TEST(BodyTriangleIndex, SameAnswerAsTheFullScan) {
     }
 }
 
-TEST(BodyTriangleIndex, FailsWithoutUsableTriangles) {
-    MeshSnapshot lines;
-    lines.points = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}};
-    lines.polygonVertexCounts = {2};
-    lines.polygonVertexIds = {0, 1};
-    MeshSnapshot sliver = lines;
-    sliver.polygonVertexCounts = {3};
-    sliver.polygonVertexIds = {0, 1, 2};
-    for (const MeshSnapshot* body : {&lines, &sliver}) {
-        const DriverSurface surface = buildDriverSurface(*body, polygonStarts(*body));
-        const BodyTriangleIndex index(surface, body->points);
-        EXPECT_FALSE(index.nearest({0, 0, 1}).found);
-        EXPECT_FALSE(makeClosestPolygonQuery(index)({0, 0, 1}).found);
+// Without a usable triangle no sample can be placed, but the closest-polygon query still finds
+// the polygon whose outline is nearest, so the bind can name what is wrong with the body. Only a
+// body without a usable vertex has no closest polygon.
+TEST(BodyTriangleIndex, WithoutUsableTrianglesTheQueryFindsTheNearestOutline) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* name;
+        std::vector<Point> points;
+        std::vector<std::int32_t> counts, ids;
+        Point query;
+        bool found;
+        std::int32_t polygon;
+    } rows[] = {
+        {"two-vertex polygon", {{0, 0, 0}, {1, 0, 0}}, {2}, {0, 1}, {0, 0, 1}, true, 0},
+        {"triangle without area", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}}, {3}, {0, 1, 2}, {0, 0, 1}, true, 0},
+        // The nearest point of the second segment is inside it, away from its ends.
+        {"nearest edge, not nearest vertex",
+         {{0, 0, 0}, {0, 1, 0}, {3, -4, 0}, {3, 4, 0}},
+         {2, 2},
+         {0, 1, 2, 3},
+         {2, 0, 0},
+         true,
+         1},
+        {"equally near: the lower polygon", {{0, 0, 0}, {2, 0, 0}}, {1, 1}, {0, 1}, {1, 0, 0}, true, 0},
+        {"single vertices, one beyond the points and one not finite",
+         {{5, 0, 0}, {nan, 0, 0}},
+         {1, 1, 1},
+         {7, 1, 0},
+         {0, 0, 0},
+         true,
+         2},
+        {"no polygons", {{0, 0, 0}}, {}, {}, {0, 0, 0}, false, -1},
+        {"no usable vertex", {{nan, 0, 0}}, {2}, {0, 3}, {0, 0, 0}, false, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MeshSnapshot body;
+        body.points = row.points;
+        body.polygonVertexCounts = row.counts;
+        body.polygonVertexIds = row.ids;
+        const DriverSurface surface = buildDriverSurface(body, polygonStarts(body));
+        const BodyTriangleIndex index(surface, body.points);
+        EXPECT_FALSE(index.nearest(row.query).found);
+        EXPECT_FALSE(index.closestPolygon(row.query).found);
+        const PolygonHit hit = makeClosestPolygonQuery(index, body)(row.query);
+        EXPECT_EQ(hit.found, row.found);
+        EXPECT_EQ(hit.polygon, row.polygon);
     }
 }
 
