@@ -20,6 +20,42 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// A token as messages show it: quoted, with every byte outside printable ASCII written as \xNN
+// (and the backslash doubled), so a message stays readable text whatever the file held.
+std::string quoted(std::string_view token) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "'";
+    for (const char c : token) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        }
+    }
+    return out + "'";
+}
+
+// A byte-order mark at the start of a text: the UTF-8 one is skipped; a UTF-16 or UTF-32 file
+// is refused by name (its bytes would only show up as garbled tokens). UTF-32 is tested first,
+// as its little-endian mark begins with UTF-16's.
+struct Encoding {
+    std::size_t markLength = 0;
+    const char* refused = nullptr;  // "UTF-16" or "UTF-32" when the text cannot be read
+};
+Encoding byteOrderMark(std::string_view text) {
+    using namespace std::string_view_literals;
+    const auto startsWith = [text](std::string_view mark) { return text.substr(0, mark.size()) == mark; };
+    if (startsWith("\xEF\xBB\xBF"sv)) return {3, nullptr};
+    if (startsWith("\xFF\xFE\0\0"sv) || startsWith("\0\0\xFE\xFF"sv)) return {0, "UTF-32"};
+    if (startsWith("\xFF\xFE"sv) || startsWith("\xFE\xFF"sv)) return {0, "UTF-16"};
+    return {};
+}
+
 // Splits on blanks; the views point into `line`.
 void splitTokens(std::string_view line, std::vector<std::string_view>& tokens) {
     tokens.clear();
@@ -67,9 +103,8 @@ struct Parser {
     bool readNumbers(const std::vector<std::string_view>& tokens, double* values, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             if (!parseNumber(tokens[i + 1], values[i]))
-                return fail("'" + std::string(tokens[i + 1]) + "' is not a number");
-            if (!std::isfinite(values[i]))
-                return fail("'" + std::string(tokens[i + 1]) + "' is not a finite number");
+                return fail(quoted(tokens[i + 1]) + " is not a number");
+            if (!std::isfinite(values[i])) return fail(quoted(tokens[i + 1]) + " is not a finite number");
         }
         return true;
     }
@@ -118,8 +153,7 @@ struct Parser {
     bool resolve(std::string_view token, int kind, std::size_t count, std::int32_t& out) {
         static constexpr const char* kKinds[3] = {"vertex", "texture coordinate", "normal"};
         std::int64_t index = 0;
-        if (!parseIndex(token, index))
-            return fail("'" + std::string(token) + "' is not a " + kKinds[kind] + " index");
+        if (!parseIndex(token, index)) return fail(quoted(token) + " is not a " + kKinds[kind] + " index");
         if (index == 0) return fail(std::string(kKinds[kind]) + " index 0 is not valid (indices start at 1)");
         if (index < 0) {
             const std::int64_t absolute = static_cast<std::int64_t>(count) + index;
@@ -148,7 +182,7 @@ struct Parser {
             const std::size_t s1 = t.find('/');
             const std::size_t s2 = s1 == std::string_view::npos ? s1 : t.find('/', s1 + 1);
             if (s2 != std::string_view::npos && t.find('/', s2 + 1) != std::string_view::npos)
-                return fail("bad face corner '" + std::string(t) + "'");
+                return fail("bad face corner " + quoted(t));
             ObjCorner c;
             if (!resolve(t.substr(0, s1), 0, mesh.positions.size(), c.vertex)) return false;
             if (s1 != std::string_view::npos) {
@@ -158,11 +192,11 @@ struct Parser {
                 if (!uvPart.empty()) {
                     if (!resolve(uvPart, 1, mesh.uvs.size(), c.uv)) return false;
                 } else if (s2 == std::string_view::npos) {
-                    return fail("bad face corner '" + std::string(t) + "'");
+                    return fail("bad face corner " + quoted(t));
                 }
                 if (s2 != std::string_view::npos) {
                     const std::string_view nPart = t.substr(s2 + 1);
-                    if (nPart.empty()) return fail("bad face corner '" + std::string(t) + "'");
+                    if (nPart.empty()) return fail("bad face corner " + quoted(t));
                     if (!resolve(nPart, 2, mesh.normals.size(), c.normal)) return false;
                 }
             }
@@ -194,7 +228,7 @@ struct Parser {
             mesh.statements.push_back({mesh.faceSizes.size(), std::string(trim(logical))});
             return true;
         }
-        return fail("unsupported statement '" + std::string(key) + "'");
+        return fail("unsupported statement " + quoted(key));
     }
 
     bool checkForwardIndices() {
@@ -222,6 +256,12 @@ std::vector<std::int32_t> ObjMesh::faceVertexIds() const {
 
 ObjParseResult parseObj(std::string_view text, const std::string& name) {
     ObjParseResult result;
+    const Encoding encoding = byteOrderMark(text);
+    if (encoding.refused != nullptr) {
+        result.error = name + ": the file is " + encoding.refused + "; save it as UTF-8 or ASCII.";
+        return result;
+    }
+    text.remove_prefix(encoding.markLength);
     Parser parser(name, result.mesh);
     std::string joined;  // a logical line built from continued physical lines
     std::size_t pos = 0;

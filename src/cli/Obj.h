@@ -12,6 +12,9 @@
 // are dropped; a line ending in a backslash continues on the next line. Anything else (lines,
 // points, free-form geometry) is refused with the file name and line, so no data is silently
 // lost on a rewrite.
+//
+// The text is ASCII or UTF-8: a UTF-8 byte-order mark is skipped, and a UTF-16 or UTF-32 file is
+// refused by name. Messages show a bad token with its bytes outside printable ASCII escaped.
 #pragma once
 
 #include <array>

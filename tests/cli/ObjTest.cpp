@@ -131,6 +131,40 @@ TEST(Obj, RefusesBadInputNamingFileAndLine) {
     }
 }
 
+// Messages are text a terminal can show: a file in another encoding is named as such, and a
+// bad token's bytes outside printable ASCII are escaped.
+TEST(Obj, EncodingsAndUnprintableBytes) {
+    using namespace std::string_literals;
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string error;  // empty: the text reads as the triangle
+    };
+    const Row rows[] = {
+        {"UTF-8 byte-order mark is skipped", "\xEF\xBB\xBF" + triangle, ""},
+        {"UTF-16 little-endian", "\xFF\xFEv\0 \0"s, "m.obj: the file is UTF-16; save it as UTF-8 or ASCII."},
+        {"UTF-16 big-endian", "\xFE\xFF\0v\0 "s, "m.obj: the file is UTF-16; save it as UTF-8 or ASCII."},
+        {"UTF-32 little-endian", "\xFF\xFE\0\0v\0\0\0"s,
+         "m.obj: the file is UTF-32; save it as UTF-8 or ASCII."},
+        {"UTF-32 big-endian", "\0\0\xFE\xFF\0\0\0v"s,
+         "m.obj: the file is UTF-32; save it as UTF-8 or ASCII."},
+        {"UTF-16 without a mark", "v\0 \0"s, "m.obj:1: unsupported statement 'v\\x00'."},
+        {"Latin-1 degree sign", "v 0 0 1\xB0\n", "m.obj:1: '1\\xb0' is not a number."},
+        {"control byte", "\x1Bv 0 0 0\n", "m.obj:1: unsupported statement '\\x1bv'."},
+        {"backslash inside a token", "v 0 0 1\\2\n", "m.obj:1: '1\\\\2' is not a number."},
+        {"byte in a face corner", triangle + "f 1/\xFF 2 3\n",
+         "m.obj:5: '\\xff' is not a texture coordinate index."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ObjParseResult r = parseObj(row.text, "m.obj");
+        EXPECT_EQ(r.error, row.error);
+        EXPECT_EQ(r.ok, row.error.empty());
+        EXPECT_EQ(r.mesh.positions.size(), row.error.empty() ? 3u : 0u);
+    }
+}
+
 TEST(Obj, RoundTripKeepsEveryDoubleAndTheOrder) {
     std::mt19937_64 rng(7);
     std::uniform_int_distribution<std::uint64_t> anyBits;
