@@ -54,7 +54,7 @@ struct HostScene {
         deformer = vorlanhost::findNode("d");
         MPointArray p;
         MFnMesh(shape).getPoints(p);
-        points = p.items();
+        points.assign(p.begin(), p.end());
     }
     MPlug plug(const char* attr) const { return MFnDependencyNode(deformer).findPlug(attr, true); }
     // Dirties the deformer through its envelope and pulls the shape's mesh.

@@ -30,6 +30,28 @@ ATTR_CTORS(MFnMessageAttribute)
 ATTR_CTORS(MFnMatrixAttribute)
 ATTR_CTORS(MFnCompoundAttribute)
 
+MFn::Type MFnAttribute::type() const {
+    return MFn::kAttribute;
+}
+MFn::Type MFnNumericAttribute::type() const {
+    return MFn::kNumericAttribute;
+}
+MFn::Type MFnTypedAttribute::type() const {
+    return MFn::kTypedAttribute;
+}
+MFn::Type MFnEnumAttribute::type() const {
+    return MFn::kEnumAttribute;
+}
+MFn::Type MFnMessageAttribute::type() const {
+    return MFn::kMessageAttribute;
+}
+MFn::Type MFnCompoundAttribute::type() const {
+    return MFn::kCompoundAttribute;
+}
+MFn::Type MFnMatrixAttribute::type() const {
+    return MFn::kMatrixAttribute;
+}
+
 bool MFnAttribute::compatible(const MObject& o) const {
     return o.hasFn(type());
 }

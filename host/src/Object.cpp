@@ -20,6 +20,18 @@ const char* MObject::apiTypeStr() const {
     return vorlanhost::fnName(apiType());
 }
 
+MObjectHandle::MObjectHandle(const MObject& o) : weak_(o.impl()) {}
+MObjectHandle& MObjectHandle::operator=(const MObject& o) {
+    weak_ = o.impl();
+    return *this;
+}
+MObject MObjectHandle::object() const {
+    return MObject(weak_.lock());
+}
+bool MObjectHandle::operator==(const MObject& o) const {
+    return weak_.lock() == o.impl();
+}
+
 const MObject& MObjectHandle::objectRef() const {
     ref_ = object();
     return ref_;

@@ -172,6 +172,10 @@ MStatus unloadPlugin(const std::string& name, std::string* error) {
 using vorlanhost::Host;
 using vorlanhost::PluginRecord;
 
+bool MFnPlugin::compatible(const MObject& o) const {
+    return o.hasFn(MFn::kPlugin);
+}
+
 MFnPlugin::MFnPlugin(MObject& object, const char* vendor, const char* version, const char* requiredApiVersion,
                      MStatus* rs) {
     const MStatus st = attach(object);

@@ -3,6 +3,13 @@
 // The real SDK wraps every class in a versioned inline namespace; this stand-in keeps the global
 // namespace (allowed, since user code must never forward-declare host classes itself). That choice
 // lives only here.
+//
+// Host-side members. The classes also carry what the host's own code needs (wrapping its objects,
+// a plug's attribute path, a handle's value, ...). Those members sit in blocks guarded by
+// VORLAN_HOST_INTERNALS, which only host/ and the host's own tests define: a plug-in is compiled
+// without it and sees the SDK's surface alone, so what builds here builds against the real devkit.
+// Only non-virtual members and names are guarded, never data or virtual functions, so every
+// class has the same layout and virtual table on both sides.
 #pragma once
 
 class MStatus;

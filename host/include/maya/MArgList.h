@@ -37,16 +37,20 @@ public:
     MStatus get(unsigned int index, double& ret) const;
     MStatus get(unsigned int index, bool& ret) const;
 
+#ifdef VORLAN_HOST_INTERNALS
     MArgList& addArg(const MString& arg);
     MArgList& addArg(int arg);
     MArgList& addArg(double arg);
 
-    // Host side: whether the item was written in quotes (a quoted "-x" is not a flag).
-    bool isQuoted(unsigned int index) const { return index < quoted_.size() && quoted_[index]; }
+    // Whether the item was written in quotes (a quoted "-x" is not a flag).
+    bool isQuoted(unsigned int index) const {
+        return index < quoted_.size() && quoted_[index];
+    }
     void append(const MString& text, bool quoted) {
         items_.push_back(text);
         quoted_.push_back(quoted);
     }
+#endif
 
 private:
     std::vector<MString> items_;

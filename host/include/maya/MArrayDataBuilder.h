@@ -1,5 +1,7 @@
 // Builds the elements of an array attribute's data. This host edits the array in place: added
 // and removed elements take effect at once, and MArrayDataHandle::set commits nothing further.
+// A plug-in only passes a builder from MArrayDataHandle::builder to MArrayDataHandle::set: the
+// builder's own calls are host side.
 #pragma once
 
 #include <memory>
@@ -11,11 +13,13 @@
 
 class MArrayDataBuilder {
 public:
+    MArrayDataBuilder(const MArrayDataBuilder&) = default;
+    MArrayDataBuilder& operator=(const MArrayDataBuilder&) = default;
+
+#ifdef VORLAN_HOST_INTERNALS
     MArrayDataBuilder() = default;
     MArrayDataBuilder(MDataBlock* block, const MObject& attribute, unsigned int numElements,
                       MStatus* ReturnStatus = NULL);
-    MArrayDataBuilder(const MArrayDataBuilder&) = default;
-    MArrayDataBuilder& operator=(const MArrayDataBuilder&) = default;
 
     MDataHandle addElement(unsigned int index, MStatus* ReturnStatus = NULL);
     MDataHandle addLast(MStatus* ReturnStatus = NULL);
@@ -23,8 +27,8 @@ public:
     unsigned int elementCount(MStatus* ReturnStatus = NULL) const;
     MStatus growArray(unsigned int amount);
 
-    // Host side.
     MArrayDataBuilder(const MDataHandle& arrayHandle) : array_(arrayHandle) {}
+#endif
 
 private:
     MDataHandle array_;

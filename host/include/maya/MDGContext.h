@@ -25,11 +25,13 @@ public:
     // Makes this context current; returns the previous one so that the caller can restore it.
     const MDGContext makeCurrent(MStatus* ReturnStatus = NULL) const;
 
+#ifdef VORLAN_HOST_INTERNALS
     static MDGContext fsNormal;
-
-    // Host side.
     explicit MDGContext(std::shared_ptr<vorlanhost::DataBlockState> state);
-    const std::shared_ptr<vorlanhost::DataBlockState>& state() const { return state_; }
+    const std::shared_ptr<vorlanhost::DataBlockState>& state() const {
+        return state_;
+    }
+#endif
 
 private:
     std::shared_ptr<vorlanhost::DataBlockState> state_;  // null for the normal context

@@ -48,15 +48,18 @@ public:
     // No Python here: kNotImplemented.
     MStatus pythonCommandToExecute(const MString& command);
     MStatus addAttribute(const MObject& node, const MObject& attribute);
-    MStatus removeAttribute(const MObject& node, const MObject& attribute);
 
     // Stops at the first failing edit and returns its status; the edits done before stay done
     // (undoIt reverses them).
     MStatus doIt();
     MStatus undoIt();
 
+#ifdef VORLAN_HOST_INTERNALS
+    MStatus removeAttribute(const MObject& node, const MObject& attribute);
+
 protected:
     void add(vorlanhost::ModifierOp* op);
+#endif
 
 private:
     std::vector<std::unique_ptr<vorlanhost::ModifierOp>> ops_;

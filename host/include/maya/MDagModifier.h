@@ -8,8 +8,8 @@ public:
     MDagModifier() = default;
     ~MDagModifier() override = default;
 
-    using MDGModifier::createNode;
-    // A shape type without a parent gets a new transform, which is returned.
+    // These hide MDGModifier's createNode forms, as in the SDK (so createNode("transform") is
+    // not ambiguous). A shape type without a parent gets a new transform, which is returned.
     MObject createNode(const MString& type, const MObject& parent = MObject::kNullObj,
                        MStatus* ReturnStatus = NULL);
     MObject createNode(const MTypeId& typeId, const MObject& parent = MObject::kNullObj,

@@ -36,7 +36,6 @@ public:
     MMatrix inclusiveMatrix(MStatus* ReturnStatus = nullptr) const;
     MMatrix inclusiveMatrixInverse(MStatus* ReturnStatus = nullptr) const;
     MMatrix exclusiveMatrix(MStatus* ReturnStatus = nullptr) const;
-    MMatrix exclusiveMatrixInverse(MStatus* ReturnStatus = nullptr) const;
 
     bool isInstanced(MStatus* ReturnStatus = nullptr) const;
     unsigned int instanceNumber(MStatus* ReturnStatus = nullptr) const;
@@ -47,16 +46,24 @@ public:
     unsigned int childCount(MStatus* ReturnStatus = nullptr) const;
     MObject child(unsigned int i, MStatus* ReturnStatus = nullptr) const;
 
-    bool operator==(const MDagPath& o) const { return nodes_ == o.nodes_; }
-    bool operator!=(const MDagPath& o) const { return !(*this == o); }
-
     static MStatus getAPathTo(const MObject& node, MDagPath& path);
     static MDagPath getAPathTo(const MObject& node, MStatus* ReturnStatus = nullptr);
     static MStatus getAllPathsTo(const MObject& node, MDagPathArray& paths);
 
-    // Host side: the nodes from the top-level node down to this one.
-    const std::vector<MObject>& nodes() const { return nodes_; }
+#ifdef VORLAN_HOST_INTERNALS
+    MMatrix exclusiveMatrixInverse(MStatus* ReturnStatus = nullptr) const;
+    bool operator==(const MDagPath& o) const {
+        return nodes_ == o.nodes_;
+    }
+    bool operator!=(const MDagPath& o) const {
+        return !(*this == o);
+    }
+    // The nodes from the top-level node down to this one.
+    const std::vector<MObject>& nodes() const {
+        return nodes_;
+    }
     explicit MDagPath(std::vector<MObject> nodes) : nodes_(std::move(nodes)) {}
+#endif
 
 private:
     std::vector<MObject> nodes_;

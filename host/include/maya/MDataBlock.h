@@ -29,10 +29,15 @@ public:
     MDGContext context(MStatus* ReturnStatus = NULL);
     MStatus setContext(const MDGContext& context);
 
-    // Host side.
+#ifdef VORLAN_HOST_INTERNALS
     MDataBlock(vorlanhost::Node* node, const MDGContext& context) : node_(node), context_(context) {}
-    vorlanhost::Node* node() const { return node_; }
-    vorlanhost::DataBlockState* state() const { return context_.state().get(); }
+    vorlanhost::Node* node() const {
+        return node_;
+    }
+    vorlanhost::DataBlockState* state() const {
+        return context_.state().get();
+    }
+#endif
 
 private:
     MDataHandle handle(const MPlug& plug, bool evaluate, MStatus* ReturnStatus);

@@ -27,13 +27,9 @@ public:
     float& asFloat() const;
     bool& asBool() const;
     char& asChar() const;
-    MInt64& asInt64() const;
     MString& asString() const;
     MMatrix& asMatrix() const;
     float3& asFloat3() const;
-    double3& asDouble3() const;
-    MVector asVector() const;
-    MFloatVector asFloatVector() const;
     // Any numeric kind converted to double.
     double asGenericDouble() const;
 
@@ -53,26 +49,38 @@ public:
     void setShort(short);
     void setFloat(float);
     void setBool(bool);
-    void setChar(char);
-    void setInt64(MInt64);
     void setString(const MString&);
     void setMMatrix(const MMatrix&);
-    void set3Double(double, double, double);
-    void set3Float(float, float, float);
     MStatus setMObject(const MObject& data);
     MStatus copy(const MDataHandle& src);
     void setClean();
+
+#ifdef VORLAN_HOST_INTERNALS
+    MInt64& asInt64() const;
+    double3& asDouble3() const;
+    MVector asVector() const;
+    MFloatVector asFloatVector() const;
+    void setChar(char);
+    void setInt64(MInt64);
+    void set3Double(double, double, double);
+    void set3Float(float, float, float);
     MDataHandle child(const MObject& attr);
 
-    // Host side.
     MDataHandle(vorlanhost::Node* node, std::shared_ptr<vorlanhost::DataBlockState> ctx,
                 vorlanhost::Value* value, const vorlanhost::AttrDef* attr,
                 std::vector<vorlanhost::PlugStep> path, std::shared_ptr<vorlanhost::Value> owned = nullptr);
-    vorlanhost::Value* value() const { return value_; }
-    const vorlanhost::AttrDef* attr() const { return attr_; }
-    bool isValid() const { return value_ != nullptr; }
+    vorlanhost::Value* value() const {
+        return value_;
+    }
+    const vorlanhost::AttrDef* attr() const {
+        return attr_;
+    }
+    bool isValid() const {
+        return value_ != nullptr;
+    }
     // A handle on one element of this array handle's value.
     MDataHandle elementHandle(unsigned int index, vorlanhost::Value* element, MStatus* ReturnStatus) const;
+#endif
 
 private:
     vorlanhost::Node* node_ = nullptr;

@@ -3,7 +3,7 @@
 
 #include <vorlanhost/ValueArray.h>
 
-class MDoubleArray : public vorlanhost::ValueArray<double, MDoubleArray> {
+class MDoubleArray : public vorlanhost::ValueArray<double, MDoubleArray, double> {
 public:
     MDoubleArray() = default;
     MDoubleArray(unsigned int initialSize, double initialValue = 0.0)

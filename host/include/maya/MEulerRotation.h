@@ -14,11 +14,15 @@ public:
     MEulerRotation() = default;
     MEulerRotation(double xx, double yy, double zz, RotationOrder ord = kXYZ)
         : x(xx), y(yy), z(zz), order(ord) {}
-    MEulerRotation(const MVector& v, RotationOrder ord = kXYZ) : x(v.x), y(v.y), z(v.z), order(ord) {}
 
+#ifdef VORLAN_HOST_INTERNALS
+    MEulerRotation(const MVector& v, RotationOrder ord = kXYZ) : x(v.x), y(v.y), z(v.z), order(ord) {}
     MMatrix asMatrix() const;
     MQuaternion asQuaternion() const;
-    MVector asVector() const { return {x, y, z}; }
-    // Angles of a pure rotation matrix for this order (the XYZ order for the static form).
+    MVector asVector() const {
+        return {x, y, z};
+    }
+    // Angles of a pure rotation matrix for this order.
     static MEulerRotation decompose(const MMatrix& rotation, RotationOrder order);
+#endif
 };

@@ -12,14 +12,21 @@
 
 class MEvaluationNode {
 public:
-    explicit MEvaluationNode(const MObject& node) : node_(node) {}
-    // Host side: an evaluation node with the dirtied plugs of its evaluation.
-    MEvaluationNode(const MObject& node, std::vector<std::vector<vorlanhost::PlugStep>> dirtied)
-        : node_(node), dirtied_(std::move(dirtied)), scheduled_(true) {}
+    // Only the host makes evaluation nodes; a plug-in gets them and may copy them.
+    MEvaluationNode(const MEvaluationNode&) = default;
+    MEvaluationNode& operator=(const MEvaluationNode&) = default;
+
     bool dirtyPlugExists(const MObject& attribute, MStatus* ReturnStatus = nullptr) const;
     MPlug dirtyPlug(const MObject& attribute, MStatus* ReturnStatus = nullptr) const;
     MObject dependencyNode(MStatus* ReturnStatus = nullptr) const;
     MDataBlock datablock(MStatus* ReturnStatus = nullptr) const;
+
+#ifdef VORLAN_HOST_INTERNALS
+    explicit MEvaluationNode(const MObject& node) : node_(node) {}
+    // An evaluation node with the dirtied plugs of its evaluation.
+    MEvaluationNode(const MObject& node, std::vector<std::vector<vorlanhost::PlugStep>> dirtied)
+        : node_(node), dirtied_(std::move(dirtied)), scheduled_(true) {}
+#endif
 
 private:
     MObject node_;

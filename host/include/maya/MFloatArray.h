@@ -3,7 +3,7 @@
 
 #include <vorlanhost/ValueArray.h>
 
-class MFloatArray : public vorlanhost::ValueArray<float, MFloatArray> {
+class MFloatArray : public vorlanhost::ValueArray<float, MFloatArray, float> {
 public:
     MFloatArray() = default;
     MFloatArray(unsigned int initialSize, float initialValue = 0.0f)

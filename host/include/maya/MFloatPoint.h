@@ -17,12 +17,23 @@ public:
     MFloatPoint(const MFloatVector& v);
 
     MStatus setCast(const MPoint& p);
-    float operator[](unsigned int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
-    float& operator[](unsigned int i) { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
     MFloatVector operator-(const MFloatPoint& o) const;
     MFloatPoint operator+(const MFloatVector& v) const;
     MFloatPoint operator*(const MFloatMatrix& m) const;
-    bool operator==(const MFloatPoint& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
-    bool operator!=(const MFloatPoint& o) const { return !(*this == o); }
     float distanceTo(const MFloatPoint& o) const;
+
+#ifdef VORLAN_HOST_INTERNALS
+    float operator[](unsigned int i) const {
+        return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w));
+    }
+    float& operator[](unsigned int i) {
+        return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w));
+    }
+    bool operator==(const MFloatPoint& o) const {
+        return x == o.x && y == o.y && z == o.z && w == o.w;
+    }
+    bool operator!=(const MFloatPoint& o) const {
+        return !(*this == o);
+    }
+#endif
 };

@@ -1,14 +1,13 @@
-// Object kinds. The first block holds the values listed for the SDK; the second block holds
-// kinds this host needs whose SDK numbers could not be confirmed, so they sit in a stand-in range
-// that cannot collide with the listed ones. Code compares these names, never raw numbers.
+// Object kinds. The plug-in sees the kinds listed for the SDK with their SDK numbers. The host's
+// own code also uses further kinds under their SDK names, whose SDK numbers could not be
+// confirmed: they sit in a stand-in range that cannot collide with the listed ones. Code compares
+// these names, never raw numbers.
 #pragma once
 
 class MFn {
 public:
     enum Type {
         kInvalid = 0,
-        kBase = 1,
-        kNamedObject = 2,
         kDependencyNode = 4,
         kDagNode = 107,
         kTransform = 110,
@@ -19,10 +18,10 @@ public:
         kMeshVertComponent = 551,
         kMeshData = 585,
         kPluginDeformerNode = 611,
-
-        // Stand-in numbers (unconfirmed in the SDK).
-        kStandInFirst = 5000,
-        kShape,
+#ifdef VORLAN_HOST_INTERNALS
+        kBase = 1,
+        kNamedObject = 2,
+        kShape = 5001,
         kGeometric,
         kSurface,
         kLocator,
@@ -48,5 +47,6 @@ public:
         kPluginTransformNode,
         kPluginShape,
         kLast
+#endif
     };
 };

@@ -11,12 +11,6 @@ public:
     enum DisconnectBehavior { kDelete, kReset, kNothing };
 
     MFnAttribute() = default;
-    MFnAttribute(MObject& object, MStatus* ReturnStatus = NULL);
-    MFnAttribute(const MObject& object, MStatus* ReturnStatus = NULL);
-    MFn::Type type() const override { return MFn::kAttribute; }
-
-    MString name(MStatus* ReturnStatus = NULL) const;
-    MString shortName(MStatus* ReturnStatus = NULL) const;
 
     MStatus setReadable(bool);
     MStatus setWritable(bool);
@@ -32,8 +26,13 @@ public:
     MStatus setAffectsWorldSpace(bool);
     MStatus setInternal(bool);
     MStatus setDisconnectBehavior(DisconnectBehavior);
-    MStatus setChannelBox(bool);
 
+#ifdef VORLAN_HOST_INTERNALS
+    MFnAttribute(MObject& object, MStatus* ReturnStatus = NULL);
+    MFnAttribute(const MObject& object, MStatus* ReturnStatus = NULL);
+    MString name(MStatus* ReturnStatus = NULL) const;
+    MString shortName(MStatus* ReturnStatus = NULL) const;
+    MStatus setChannelBox(bool);
     bool isReadable(MStatus* ReturnStatus = NULL) const;
     bool isWritable(MStatus* ReturnStatus = NULL) const;
     bool isConnectable(MStatus* ReturnStatus = NULL) const;
@@ -49,10 +48,15 @@ public:
     bool isDynamic(MStatus* ReturnStatus = NULL) const;
     DisconnectBehavior disconnectBehavior(MStatus* ReturnStatus = NULL) const;
     MObject parent(MStatus* ReturnStatus = NULL) const;
+#endif
 
 protected:
+    // The attribute kind this set attaches to; each attribute set names its own.
+    virtual MFn::Type type() const;
     bool compatible(const MObject& o) const override;
+#ifdef VORLAN_HOST_INTERNALS
     vorlanhost::AttrDef* def() const;
     // Makes a new attribute definition and attaches this function set to it.
     MObject make(const MString& fullName, const MString& briefName, int kind, MStatus* ReturnStatus);
+#endif
 };

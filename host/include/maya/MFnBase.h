@@ -10,19 +10,32 @@ class MFnBase {
 public:
     MFnBase() = default;
     virtual ~MFnBase() = default;
-    virtual MFn::Type type() const { return MFn::kBase; }
-    bool hasObj(MFn::Type t) const { return object_.hasFn(t); }
-    bool hasObj(const MObject& o) const { return !o.isNull() && compatible(o); }
+
+#ifdef VORLAN_HOST_INTERNALS
+    bool hasObj(MFn::Type t) const {
+        return object_.hasFn(t);
+    }
+    bool hasObj(const MObject& o) const {
+        return !o.isNull() && compatible(o);
+    }
     MObject object(MStatus* ReturnStatus = NULL) const {
         VORLANHOST_SET_STATUS(ReturnStatus, MStatus::kSuccess);
         return object_;
     }
-    virtual MStatus setObject(MObject& object) { return attach(object); }
-    virtual MStatus setObject(const MObject& object) { return attach(object); }
+    MStatus setObject(MObject& object) {
+        return attach(object);
+    }
+    MStatus setObject(const MObject& object) {
+        return attach(object);
+    }
+#endif
 
 protected:
     // Whether this set can attach to o; subclasses name the kind they need.
-    virtual bool compatible(const MObject& o) const { return !o.isNull(); }
+    virtual bool compatible(const MObject& o) const {
+        return !o.isNull();
+    }
+#ifdef VORLAN_HOST_INTERNALS
     MStatus attach(const MObject& o) {
         if (o.isNull() || !compatible(o)) {
             object_ = MObject();
@@ -31,5 +44,6 @@ protected:
         object_ = o;
         return MStatus::kSuccess;
     }
+#endif
     MObject object_;
 };

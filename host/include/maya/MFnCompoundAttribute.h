@@ -7,13 +7,18 @@
 class MFnCompoundAttribute : public MFnAttribute {
 public:
     MFnCompoundAttribute() = default;
-    MFnCompoundAttribute(MObject& object, MStatus* ReturnStatus = NULL);
-    MFnCompoundAttribute(const MObject& object, MStatus* ReturnStatus = NULL);
-    MFn::Type type() const override { return MFn::kCompoundAttribute; }
     MObject create(const MString& fullName, const MString& briefName, MStatus* ReturnStatus = NULL);
     // A child that already has a parent fails with kInvalidParameter.
     MStatus addChild(const MObject& child);
     MStatus removeChild(const MObject& child);
     unsigned int numChildren(MStatus* ReturnStatus = NULL) const;
     MObject child(unsigned int index, MStatus* ReturnStatus = NULL) const;
+
+#ifdef VORLAN_HOST_INTERNALS
+    MFnCompoundAttribute(MObject& object, MStatus* ReturnStatus = NULL);
+    MFnCompoundAttribute(const MObject& object, MStatus* ReturnStatus = NULL);
+#endif
+
+protected:
+    MFn::Type type() const override;
 };

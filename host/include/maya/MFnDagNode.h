@@ -15,9 +15,6 @@ public:
     MFnDagNode(MObject& object, MStatus* ReturnStatus = NULL);
     MFnDagNode(const MObject& object, MStatus* ReturnStatus = NULL);
     MFnDagNode(const MDagPath& path, MStatus* ReturnStatus = NULL);
-    MFn::Type type() const override { return MFn::kDagNode; }
-    MStatus setObject(const MDagPath& path);
-    using MFnBase::setObject;
 
     // A shape type without a parent gets a new transform, which is returned.
     MObject create(const MString& type, MObject& parent = MObject::kNullObj, MStatus* ReturnStatus = NULL);
@@ -33,7 +30,6 @@ public:
     MObject parent(unsigned int i, MStatus* ReturnStatus = NULL) const;
     // Makes child a child of this node; keepExistingParents adds an instance.
     MStatus addChild(MObject& child, unsigned int index = kNextPos, bool keepExistingParents = false);
-    MStatus removeChild(MObject& child);
 
     bool isIntermediateObject(MStatus* ReturnStatus = NULL) const;
     MStatus setIntermediateObject(bool);
@@ -51,6 +47,12 @@ public:
     MMatrix transformationMatrix(MStatus* ReturnStatus = NULL) const;
     // Object-space bounds (of the mesh for a mesh shape; the union of children for a transform).
     MBoundingBox boundingBox(MStatus* ReturnStatus = NULL) const;
+
+#ifdef VORLAN_HOST_INTERNALS
+    MStatus setObject(const MDagPath& path);
+    using MFnBase::setObject;
+    MStatus removeChild(MObject& child);
+#endif
 
 protected:
     bool compatible(const MObject& o) const override;

@@ -11,13 +11,11 @@ public:
     MFnDependencyNode() = default;
     MFnDependencyNode(MObject& object, MStatus* ReturnStatus = NULL);
     MFnDependencyNode(const MObject& object, MStatus* ReturnStatus = NULL);
-    MFn::Type type() const override { return MFn::kDependencyNode; }
 
     // Creates a node outside any undo record (a DAG type gets a parent transform).
     MObject create(const MString& type, MStatus* ReturnStatus = NULL);
     MObject create(const MString& type, const MString& name, MStatus* ReturnStatus = NULL);
     MObject create(const MTypeId& typeId, MStatus* ReturnStatus = NULL);
-    MObject create(const MTypeId& typeId, const MString& name, MStatus* ReturnStatus = NULL);
 
     MPlug findPlug(const MObject& attr, bool wantNetworkedPlug, MStatus* ReturnStatus = NULL) const;
     MPlug findPlug(const MString& attrName, bool wantNetworkedPlug, MStatus* ReturnStatus = NULL) const;
@@ -38,12 +36,20 @@ public:
     unsigned int attributeCount(MStatus* ReturnStatus = NULL) const;
     // Adds a dynamic attribute to this node only.
     MStatus addAttribute(const MObject& attr);
-    MStatus removeAttribute(const MObject& attr);
     MPxNode* userNode(MStatus* ReturnStatus = NULL) const;
     MStatus getConnections(MPlugArray& array) const;
-    bool isFromReferencedFile(MStatus* ReturnStatus = NULL) const { return (void)ReturnStatus, false; }
+
+#ifdef VORLAN_HOST_INTERNALS
+    MObject create(const MTypeId& typeId, const MString& name, MStatus* ReturnStatus = NULL);
+    MStatus removeAttribute(const MObject& attr);
+    bool isFromReferencedFile(MStatus* ReturnStatus = NULL) const {
+        return (void)ReturnStatus, false;
+    }
+#endif
 
 protected:
     bool compatible(const MObject& o) const override;
+#ifdef VORLAN_HOST_INTERNALS
     vorlanhost::Node* nodePtr() const;
+#endif
 };

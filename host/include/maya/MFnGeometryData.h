@@ -9,7 +9,6 @@ public:
     MFnGeometryData() = default;
     MFnGeometryData(MObject& object, MStatus* ReturnStatus = NULL);
     MFnGeometryData(const MObject& object, MStatus* ReturnStatus = NULL);
-    MFn::Type type() const override { return MFn::kGeometryData; }
     MStatus getMatrix(MMatrix& m) const;
     MStatus setMatrix(const MMatrix& m);
     bool matrixIsIdentity(MStatus* ReturnStatus = NULL) const;

@@ -12,7 +12,6 @@ public:
     MFnGeometryFilter() = default;
     MFnGeometryFilter(MObject& object, MStatus* ReturnStatus = NULL);
     MFnGeometryFilter(const MObject& object, MStatus* ReturnStatus = NULL);
-    MFn::Type type() const override { return MFn::kGeometryFilt; }
 
     // Elements of outputGeom that are connected to something downstream.
     unsigned int numOutputConnections(MStatus* ReturnStatus = NULL) const;

@@ -29,7 +29,6 @@ public:
     MFnMesh(MObject& object, MStatus* ReturnStatus = NULL);
     MFnMesh(const MObject& object, MStatus* ReturnStatus = NULL);
     MFnMesh(const MDagPath& object, MStatus* ReturnStatus = NULL);
-    MFn::Type type() const override { return MFn::kMesh; }
 
     // parentOrOwner: null makes a transform and a mesh shape under it and returns the transform;
     // a DAG node becomes the new shape's parent (the shape is returned); mesh data is filled and
@@ -54,7 +53,6 @@ public:
 
     int numVertices(MStatus* ReturnStatus = NULL) const;
     int numPolygons(MStatus* ReturnStatus = NULL) const;
-    int numFaceVertices(MStatus* ReturnStatus = NULL) const;
     int polygonVertexCount(int polygonId, MStatus* ReturnStatus = NULL) const;
 
     MStatus getPoints(MPointArray& vertexArray, MSpace::Space space = MSpace::kObject) const;
@@ -76,7 +74,6 @@ public:
                                      MSpace::Space space = MSpace::kObject, int* closestPolygon = NULL,
                                      MMeshIsectAccelParams* accelParams = NULL) const;
     static MMeshIsectAccelParams autoUniformGridParams();
-    static MMeshIsectAccelParams uniformGridParams(int xDiv, int yDiv, int zDiv);
 
     MStatus setUVs(const MFloatArray& uArray, const MFloatArray& vArray, const MString* uvSet = NULL);
     MStatus assignUVs(const MIntArray& uvCounts, const MIntArray& uvIds, const MString* uvSet = NULL);
@@ -86,13 +83,18 @@ public:
     int numUVs(MStatus* ReturnStatus = NULL) const;
     int numUVs(const MString& uvSet, MStatus* ReturnStatus = NULL) const;
     MString currentUVSetName(MStatus* ReturnStatus = NULL, int instance = kMFnMeshInstanceUnspecified) const;
+
+    // Tells the host the mesh changed (dirties what depends on the shape's output).
+    MStatus updateSurface();
+
+#ifdef VORLAN_HOST_INTERNALS
+    int numFaceVertices(MStatus* ReturnStatus = NULL) const;
+    static MMeshIsectAccelParams uniformGridParams(int xDiv, int yDiv, int zDiv);
     MStatus getUVSetNames(MStringArray& setNames) const;
     MString createUVSetWithName(const MString& name, MStatus* ReturnStatus = NULL);
     MStatus setCurrentUVSetName(const MString& name);
     MStatus deleteUVSet(const MString& name);
-
-    // Tells the host the mesh changed (dirties what depends on the shape's output).
-    MStatus updateSurface();
+#endif
 
 protected:
     bool compatible(const MObject& o) const override;

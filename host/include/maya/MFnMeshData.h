@@ -8,7 +8,6 @@ public:
     MFnMeshData() = default;
     MFnMeshData(MObject& object, MStatus* ReturnStatus = NULL);
     MFnMeshData(const MObject& object, MStatus* ReturnStatus = NULL);
-    MFn::Type type() const override { return MFn::kMeshData; }
     // A new empty mesh data object; this set attaches to it.
     MObject create(MStatus* ReturnStatus = NULL);
 

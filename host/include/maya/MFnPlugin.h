@@ -25,7 +25,6 @@ public:
     MFnPlugin() = default;
     MFnPlugin(MObject& object, const char* vendor = "Unknown", const char* version = "Unknown",
               const char* requiredApiVersion = "Any", MStatus* ReturnStatus = 0L);
-    MFn::Type type() const override { return MFn::kPlugin; }
 
     // A type name or id already registered (by anyone) fails with kFailure and registers
     // nothing; an initialize function's failure is returned and the type is dropped.
@@ -45,5 +44,5 @@ public:
     MString apiVersion(MStatus* ReturnStatus = nullptr) const;
 
 protected:
-    bool compatible(const MObject& o) const override { return o.hasFn(MFn::kPlugin); }
+    bool compatible(const MObject& o) const override;
 };

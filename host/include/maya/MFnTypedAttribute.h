@@ -8,9 +8,6 @@
 class MFnTypedAttribute : public MFnAttribute {
 public:
     MFnTypedAttribute() = default;
-    MFnTypedAttribute(MObject& object, MStatus* ReturnStatus = NULL);
-    MFnTypedAttribute(const MObject& object, MStatus* ReturnStatus = NULL);
-    MFn::Type type() const override { return MFn::kTypedAttribute; }
 
     MObject create(const MString& fullName, const MString& briefName, MFnData::Type type,
                    MObject defaultData = MObject::kNullObj, MStatus* ReturnStatus = NULL);
@@ -18,6 +15,14 @@ public:
     MObject create(const MString& fullName, const MString& briefName, const MTypeId& id,
                    MObject defaultData = MObject::kNullObj, MStatus* ReturnStatus = NULL);
     MStatus setDefault(const MObject& data);
-    MStatus getDefault(MObject& data);
     MFnData::Type attrType(MStatus* ReturnStatus = NULL) const;
+
+#ifdef VORLAN_HOST_INTERNALS
+    MFnTypedAttribute(MObject& object, MStatus* ReturnStatus = NULL);
+    MFnTypedAttribute(const MObject& object, MStatus* ReturnStatus = NULL);
+    MStatus getDefault(MObject& data);
+#endif
+
+protected:
+    MFn::Type type() const override;
 };

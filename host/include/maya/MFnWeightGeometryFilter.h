@@ -11,7 +11,6 @@ public:
     MFnWeightGeometryFilter() = default;
     MFnWeightGeometryFilter(MObject& object, MStatus* ReturnStatus = NULL);
     MFnWeightGeometryFilter(const MObject& object, MStatus* ReturnStatus = NULL);
-    MFn::Type type() const override { return MFn::kWeightGeometryFilt; }
 
     MStatus getWeights(unsigned int index, const MObject& components, MFloatArray& weights) const;
     MStatus getWeights(const MDagPath& path, const MObject& components, MFloatArray& weights) const;

@@ -27,6 +27,9 @@ public:
         kViewProjInverseMtx
     };
 
+    // Only the host makes frame contexts; a plug-in gets them.
+    MFrameContext(const MFrameContext&) = default;
+    MFrameContext& operator=(const MFrameContext&) = default;
     virtual ~MFrameContext() = default;
 
     // The pixel position of a world point. A point on the camera's eye plane has no projection:
@@ -39,9 +42,11 @@ public:
     // The camera's path; kNotFound (and an empty path) when the camera is not a scene node.
     MDagPath getCurrentCameraPath(MStatus* ReturnStatus = nullptr) const;
 
-    // Host side: a frame seen through these matrices into this viewport.
+#ifdef VORLAN_HOST_INTERNALS
+    // A frame seen through these matrices into this viewport.
     MFrameContext(const MMatrix& view, const MMatrix& projection, int originX, int originY, int width,
                   int height, const MDagPath& camera);
+#endif
 
 private:
     MMatrix view_, projection_, viewProjection_, viewProjectionInverse_;

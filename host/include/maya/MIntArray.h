@@ -3,7 +3,7 @@
 
 #include <vorlanhost/ValueArray.h>
 
-class MIntArray : public vorlanhost::ValueArray<int, MIntArray> {
+class MIntArray : public vorlanhost::ValueArray<int, MIntArray, int> {
 public:
     MIntArray() = default;
     MIntArray(unsigned int initialSize, int initialValue = 0) : ValueArray(initialSize, initialValue) {}

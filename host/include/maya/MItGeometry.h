@@ -52,8 +52,12 @@ public:
     MStatus allPositions(MPointArray& points, MSpace::Space space = MSpace::kObject) const;
     MStatus setAllPositions(const MPointArray& points, MSpace::Space space = MSpace::kObject);
 
-    // Host side: whether a point was written.
-    bool written() const { return written_; }
+#ifdef VORLAN_HOST_INTERNALS
+    // Whether a point was written.
+    bool written() const {
+        return written_;
+    }
+#endif
 
 private:
     void init(const std::shared_ptr<vorlanhost::MeshData>& data, const std::vector<int>* members,

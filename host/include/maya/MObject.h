@@ -23,9 +23,13 @@ public:
 
     static MObject kNullObj;
 
-    // Host side: wrap and unwrap the owned object.
+#ifdef VORLAN_HOST_INTERNALS
+    // Wrap and unwrap the owned object.
     explicit MObject(std::shared_ptr<vorlanhost::HostObject> impl) : impl_(std::move(impl)) {}
-    const std::shared_ptr<vorlanhost::HostObject>& impl() const { return impl_; }
+    const std::shared_ptr<vorlanhost::HostObject>& impl() const {
+        return impl_;
+    }
+#endif
 
 private:
     std::shared_ptr<vorlanhost::HostObject> impl_;

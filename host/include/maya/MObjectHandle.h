@@ -9,15 +9,12 @@
 class MObjectHandle {
 public:
     MObjectHandle() = default;
-    MObjectHandle(const MObject& o) : weak_(o.impl()) {}
+    MObjectHandle(const MObject& o);
     MObjectHandle(const MObjectHandle&) = default;
     MObjectHandle& operator=(const MObjectHandle&) = default;
-    MObjectHandle& operator=(const MObject& o) {
-        weak_ = o.impl();
-        return *this;
-    }
+    MObjectHandle& operator=(const MObject& o);
 
-    MObject object() const { return MObject(weak_.lock()); }
+    MObject object() const;
     // The SDK returns a reference; this host keeps the last looked-up object to give one.
     const MObject& objectRef() const;
     bool isValid() const;
@@ -25,7 +22,7 @@ public:
     unsigned int hashCode() const;
     static unsigned int objectHashCode(const MObject& o);
 
-    bool operator==(const MObject& o) const { return weak_.lock() == o.impl(); }
+    bool operator==(const MObject& o) const;
     bool operator==(const MObjectHandle& o) const { return weak_.lock() == o.weak_.lock(); }
     bool operator!=(const MObject& o) const { return !(*this == o); }
     bool operator!=(const MObjectHandle& o) const { return !(*this == o); }

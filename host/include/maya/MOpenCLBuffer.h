@@ -34,8 +34,12 @@ public:
     // Makes the buffer hold at least size bytes.
     cl_int ensureBufferSize(size_t size);
 
-    // Host side: bytes allocated on the device.
-    size_t hostCapacity() const { return capacity_; }
+#ifdef VORLAN_HOST_INTERNALS
+    // Bytes allocated on the device.
+    size_t hostCapacity() const {
+        return capacity_;
+    }
+#endif
 
 private:
     cl_context context_ = nullptr;

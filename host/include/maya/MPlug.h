@@ -15,7 +15,8 @@ class MPlug {
 public:
     MPlug() = default;
     // A plug of a node attribute. For a child of an array compound the ancestor index is left
-    // unset; such a plug must get its index (selectAncestorLogicalIndex) before it is read.
+    // unset; such a plug must get its index before it is read (the host's
+    // selectAncestorLogicalIndex; a plug-in goes through elementByLogicalIndex and child).
     MPlug(const MObject& node, const MObject& attribute);
     MPlug(const MPlug&) = default;
     MPlug& operator=(const MPlug&) = default;
@@ -25,7 +26,6 @@ public:
     int asInt(MStatus* ReturnStatus = nullptr) const;
     short asShort(MStatus* ReturnStatus = nullptr) const;
     bool asBool(MStatus* ReturnStatus = nullptr) const;
-    char asChar(MStatus* ReturnStatus = nullptr) const;
     MString asString(MStatus* ReturnStatus = nullptr) const;
     // Typed data as a copy (a mesh, string or matrix data object).
     MObject asMObject(MStatus* ReturnStatus = nullptr) const;
@@ -37,7 +37,6 @@ public:
     MStatus setInt(int);
     MStatus setShort(short);
     MStatus setBool(bool);
-    MStatus setChar(char);
     MStatus setString(const MString&);
     MStatus setMObject(const MObject&);
     MStatus setMDataHandle(const MDataHandle&);
@@ -52,16 +51,13 @@ public:
 
     MPlug elementByLogicalIndex(unsigned int logicalIndex, MStatus* ReturnStatus = nullptr) const;
     MPlug elementByPhysicalIndex(unsigned int physicalIndex, MStatus* ReturnStatus = nullptr) const;
-    MStatus selectAncestorLogicalIndex(unsigned int index, const MObject& attribute = MObject::kNullObj);
     unsigned int numElements(MStatus* ReturnStatus = nullptr) const;
     unsigned int evaluateNumElements(MStatus* ReturnStatus = nullptr);
     unsigned int getExistingArrayAttributeIndices(MIntArray& indices, MStatus* ReturnStatus = nullptr);
     unsigned int numChildren(MStatus* ReturnStatus = nullptr) const;
     unsigned int numConnectedElements(MStatus* ReturnStatus = nullptr) const;
-    unsigned int numConnectedChildren(MStatus* ReturnStatus = nullptr) const;
 
     MPlug child(MObject& attr, MStatus* ReturnStatus = nullptr) const;
-    MPlug child(const MObject& attr, MStatus* ReturnStatus = nullptr) const;
     MPlug child(unsigned int index, MStatus* ReturnStatus = nullptr) const;
     MPlug parent(MStatus* ReturnStatus = nullptr) const;
     MPlug array(MStatus* ReturnStatus = nullptr) const;
@@ -79,10 +75,7 @@ public:
     bool isArray(MStatus* ReturnStatus = nullptr) const;
     bool isElement(MStatus* ReturnStatus = nullptr) const;
     bool isCompound(MStatus* ReturnStatus = nullptr) const;
-    bool isChild(MStatus* ReturnStatus = nullptr) const;
     bool isDynamic(MStatus* ReturnStatus = nullptr) const;
-    bool isNetworked(MStatus* ReturnStatus = nullptr) const;
-    bool isKeyable(MStatus* ReturnStatus = nullptr) const;
 
     // "node.longName[3].child" (long attribute names).
     MString name(MStatus* ReturnStatus = nullptr) const;
@@ -95,16 +88,33 @@ public:
     MObject node(MStatus* ReturnStatus = nullptr) const;
     MObject attribute(MStatus* ReturnStatus = nullptr) const;
 
+#ifdef VORLAN_HOST_INTERNALS
+    char asChar(MStatus* ReturnStatus = nullptr) const;
+    MStatus setChar(char);
+    MStatus selectAncestorLogicalIndex(unsigned int index, const MObject& attribute = MObject::kNullObj);
+    unsigned int numConnectedChildren(MStatus* ReturnStatus = nullptr) const;
+    // The SDK takes the attribute as MObject&; the host's own code also passes const ones.
+    MPlug child(const MObject& attr, MStatus* ReturnStatus = nullptr) const;
+    bool isChild(MStatus* ReturnStatus = nullptr) const;
+    bool isNetworked(MStatus* ReturnStatus = nullptr) const;
+    bool isKeyable(MStatus* ReturnStatus = nullptr) const;
+
     bool operator==(const MPlug& o) const;
     bool operator==(const MObject& attr) const;
-    bool operator!=(const MPlug& o) const { return !(*this == o); }
-    bool operator!=(const MObject& attr) const { return !(*this == attr); }
+    bool operator!=(const MPlug& o) const {
+        return !(*this == o);
+    }
+    bool operator!=(const MObject& attr) const {
+        return !(*this == attr);
+    }
 
-    // Host side.
     MPlug(const MObject& node, std::vector<vorlanhost::PlugStep> path)
         : node_(node), path_(std::move(path)) {}
-    const std::vector<vorlanhost::PlugStep>& path() const { return path_; }
+    const std::vector<vorlanhost::PlugStep>& path() const {
+        return path_;
+    }
     vorlanhost::Node* nodePtr() const;
+#endif
 
 private:
     MObject node_;

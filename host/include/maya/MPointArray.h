@@ -18,7 +18,9 @@ public:
     }
     using ValueArray::append;
     MStatus append(double x, double y, double z = 0.0, double w = 1.0) { return append(MPoint(x, y, z, w)); }
+#ifdef VORLAN_HOST_INTERNALS
     using ValueArray::get;
+#endif
     MStatus get(double dest[][4]) const {
         for (size_t i = 0; i < data_.size(); ++i) data_[i].get(dest[i]);
         return MStatus::kSuccess;

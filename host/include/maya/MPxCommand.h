@@ -48,12 +48,14 @@ public:
     static void displayWarning(const MString&, bool showLineNumber = false);
     static void displayError(const MString&, bool showLineNumber = false);
 
-    // Host side: set before doIt.
+#ifdef VORLAN_HOST_INTERNALS
+    // Set before doIt.
     void hostSetup(const MString& name, const MString& text, MCreateSyntaxFunction syntax) {
         name_ = name;
         text_ = text;
         syntaxFn_ = syntax;
     }
+#endif
 
 private:
     MString name_, text_;

@@ -46,9 +46,15 @@ public:
     virtual bool excludedFromPostEffects() const;
     virtual bool isTransparent() const;
 
-    // Host side: the construction flags.
-    GeometryDrawOverrideCb hostCallback() const { return callback_; }
-    bool hostIsAlwaysDirty() const { return alwaysDirty_; }
+#ifdef VORLAN_HOST_INTERNALS
+    // The construction flags.
+    GeometryDrawOverrideCb hostCallback() const {
+        return callback_;
+    }
+    bool hostIsAlwaysDirty() const {
+        return alwaysDirty_;
+    }
+#endif
 
 private:
     MObject object_;

@@ -31,7 +31,7 @@ public:
     bool isReadOnly() const { return readOnly_; }
     const MUniqueString name() const { return name_; }
 
-    // Host side.
+#ifdef VORLAN_HOST_INTERNALS
     MGPUDeformerBuffer(const MUniqueString& name, const MAutoCLMem& buffer, const MAutoCLEvent& ready,
                        unsigned int count, unsigned int elementSize, bool readOnly)
         : name_(name),
@@ -40,6 +40,7 @@ public:
           count_(count),
           elementSize_(elementSize),
           readOnly_(readOnly) {}
+#endif
 
 private:
     MUniqueString name_;
@@ -58,8 +59,11 @@ public:
     // Replaces a buffer of the same name.
     virtual void setBuffer(const MGPUDeformerBuffer& buffer);
 
-    // Host side.
-    const std::vector<MGPUDeformerBuffer>& hostBuffers() const { return buffers_; }
+#ifdef VORLAN_HOST_INTERNALS
+    const std::vector<MGPUDeformerBuffer>& hostBuffers() const {
+        return buffers_;
+    }
+#endif
 
 private:
     std::vector<MGPUDeformerBuffer> buffers_;

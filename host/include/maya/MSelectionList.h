@@ -24,7 +24,6 @@ public:
     MStatus add(const MDagPath& object, const MObject& component = MObject::kNullObj,
                 const bool mergeWithExisting = false);
     MStatus add(const MPlug& plug, const bool mergeWithExisting = false);
-    MStatus merge(const MSelectionList& other, MergeStrategy strategy = kMergeNormal);
 
     MStatus getDagPath(unsigned int index, MDagPath& dagPath, MObject& component = MObject::kNullObj) const;
     MStatus getDependNode(unsigned int index, MObject& depNode) const;
@@ -34,10 +33,13 @@ public:
     MStatus clear();
     MStatus remove(unsigned int index);
     MStatus getSelectionStrings(MStringArray& out) const;
-    bool hasItem(const MObject& node) const;
 
-    // Host side: drops items whose nodes left the scene.
+#ifdef VORLAN_HOST_INTERNALS
+    MStatus merge(const MSelectionList& other, MergeStrategy strategy = kMergeNormal);
+    bool hasItem(const MObject& node) const;
+    // Drops items whose nodes left the scene.
     void pruneDeleted();
+#endif
 
 private:
     struct Item {

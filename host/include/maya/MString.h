@@ -57,7 +57,6 @@ public:
     bool operator==(const char* s) const { return s_ == (s ? s : ""); }
     bool operator!=(const MString& o) const { return s_ != o.s_; }
     bool operator!=(const char* s) const { return !(*this == s); }
-    bool operator<(const MString& o) const { return s_ < o.s_; }
 
     MString& toLowerCase();
     MString& toUpperCase();
@@ -83,8 +82,15 @@ public:
     MStatus substitute(const MString& src, const MString& target);
     MStatus substituteFirst(const MString& src, const MString& target);
 
-    // Not in the SDK: the host's own access to the bytes.
-    const std::string& str() const { return s_; }
+#ifdef VORLAN_HOST_INTERNALS
+    // The host's own access to the bytes, and an order for its maps.
+    const std::string& str() const {
+        return s_;
+    }
+    bool operator<(const MString& o) const {
+        return s_ < o.s_;
+    }
+#endif
 
 private:
     std::string s_;

@@ -4,7 +4,7 @@
 #include <maya/MString.h>
 #include <vorlanhost/ValueArray.h>
 
-class MStringArray : public vorlanhost::ValueArray<MString, MStringArray> {
+class MStringArray : public vorlanhost::ValueArray<MString, MStringArray, MString> {
 public:
     MStringArray() = default;
     MStringArray(unsigned int initialSize, const MString& initialValue)

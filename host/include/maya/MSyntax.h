@@ -47,18 +47,31 @@ public:
     void enableQuery(bool on = true) { query_ = on; }
     void enableEdit(bool on = true) { edit_ = on; }
 
-    // Host side: what was declared.
+private:
     struct Flag {
         std::string shortName, longName;
         std::vector<MArgType> args;
         bool multiUse = false;
     };
-    const std::vector<Flag>& flags() const { return flags_; }
-    MObjectFormat objectFormat() const { return format_; }
-    unsigned int minObjects() const { return minObjects_; }
-    unsigned int maxObjects() const { return maxObjects_; }
+
+#ifdef VORLAN_HOST_INTERNALS
+public:
+    // What was declared.
+    const std::vector<Flag>& flags() const {
+        return flags_;
+    }
+    MObjectFormat objectFormat() const {
+        return format_;
+    }
+    unsigned int minObjects() const {
+        return minObjects_;
+    }
+    unsigned int maxObjects() const {
+        return maxObjects_;
+    }
 
 private:
+#endif
     std::vector<Flag> flags_;
     std::vector<MArgType> args_;
     MObjectFormat format_ = kNone;

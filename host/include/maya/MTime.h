@@ -20,8 +20,15 @@ public:
     MTime(double value, Unit unit = kFilm) : seconds_(unit == kSeconds ? value : value / 24.0) {}
     double value() const { return seconds_ * 24.0; }
     double asUnits(Unit unit) const { return unit == kSeconds ? seconds_ : seconds_ * 24.0; }
-    bool operator==(const MTime& o) const { return seconds_ == o.seconds_; }
-    bool operator!=(const MTime& o) const { return seconds_ != o.seconds_; }
+
+#ifdef VORLAN_HOST_INTERNALS
+    bool operator==(const MTime& o) const {
+        return seconds_ == o.seconds_;
+    }
+    bool operator!=(const MTime& o) const {
+        return seconds_ != o.seconds_;
+    }
+#endif
 
 private:
     double seconds_ = 0.0;

@@ -36,7 +36,10 @@ public:
     MStatus setTranslation(const MVector& t, MSpace::Space space);
     MStatus getScale(double scale[3], MSpace::Space space) const;
     MStatus setScale(const double scale[3], MSpace::Space space);
+
+#ifdef VORLAN_HOST_INTERNALS
     MStatus getShear(double shear[3], MSpace::Space space) const;
+#endif
 
 private:
     MVector translation_;

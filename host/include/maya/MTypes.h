@@ -9,9 +9,10 @@
 #define MAYA_API_VERSION 20240200
 
 typedef int64_t MInt64;
+typedef float float3[3];
+#ifdef VORLAN_HOST_INTERNALS
 typedef uint64_t MUint64;
 typedef float float2[2];
-typedef float float3[3];
 typedef double double2[2];
 typedef double double3[3];
 typedef double double4[4];
@@ -19,6 +20,7 @@ typedef int int2[2];
 typedef int int3[3];
 typedef short short2[2];
 typedef short short3[3];
+#endif
 
 #ifndef NULL
 #define NULL 0

@@ -75,10 +75,13 @@ public:
     void circle(const MPoint& center, const MVector& normal, double radius, bool filled = false);
     void sphere(const MPoint& center, double radius, bool filled = false);
 
-    // Host side: a draw manager writing into a recording.
-    explicit MUIDrawManager(vorlanhost::DrawRecording* recording) : recording_(recording) {}
     MUIDrawManager(const MUIDrawManager&) = delete;
     MUIDrawManager& operator=(const MUIDrawManager&) = delete;
+
+#ifdef VORLAN_HOST_INTERNALS
+    // A draw manager writing into a recording.
+    explicit MUIDrawManager(vorlanhost::DrawRecording* recording) : recording_(recording) {}
+#endif
 
 private:
     vorlanhost::DrawRecording* recording_;

@@ -3,7 +3,7 @@
 
 #include <vorlanhost/ValueArray.h>
 
-class MUintArray : public vorlanhost::ValueArray<unsigned int, MUintArray> {
+class MUintArray : public vorlanhost::ValueArray<unsigned int, MUintArray, unsigned int> {
 public:
     MUintArray() = default;
     MUintArray(unsigned int initialSize, unsigned int initialValue = 0u)

@@ -59,8 +59,14 @@ public:
     MVector& operator*=(const MMatrix& m);
     friend MVector operator*(const MMatrix& m, const MVector& v);
 
-    bool operator==(const MVector& o) const { return x == o.x && y == o.y && z == o.z; }
-    bool operator!=(const MVector& o) const { return !(*this == o); }
+#ifdef VORLAN_HOST_INTERNALS
+    bool operator==(const MVector& o) const {
+        return x == o.x && y == o.y && z == o.z;
+    }
+    bool operator!=(const MVector& o) const {
+        return !(*this == o);
+    }
+#endif
 
     double length() const;
     // A zero vector stays zero.

@@ -1,5 +1,8 @@
 // The one array implementation behind the SDK's array classes (MIntArray, MPointArray, ...).
-// Each SDK class derives from ValueArray<T, Self> and adds only its own constructors.
+// Each SDK class derives from ValueArray<T, Self, ConstElement> and adds only its own
+// constructors. ConstElement is what indexing a const array gives, as the SDK declares it: the
+// value itself for numbers and strings (T), a reference for points, plugs and the other classes
+// (const T&, the default).
 #pragma once
 
 #include <cstddef>
@@ -9,12 +12,9 @@
 
 namespace vorlanhost {
 
-template <class T, class Self>
+template <class T, class Self, class ConstElement = const T&>
 class ValueArray {
 public:
-    typedef T* iterator;
-    typedef const T* const_iterator;
-
     ValueArray() = default;
     ValueArray(unsigned int initialSize, const T& initialValue) : data_(initialSize, initialValue) {}
     ValueArray(const T src[], unsigned int count) : data_(src, src + count) {}
@@ -56,22 +56,29 @@ public:
         return MStatus::kSuccess;
     }
     // Element access is unchecked, as in the host.
-    const T& operator[](unsigned int i) const { return data_[i]; }
+    ConstElement operator[](unsigned int i) const { return data_[i]; }
     T& operator[](unsigned int i) { return data_[i]; }
 
     void setSizeIncrement(unsigned int n) { increment_ = n; }
     unsigned int sizeIncrement() const { return increment_; }
 
-    iterator begin() { return data_.data(); }
-    iterator end() { return data_.data() + data_.size(); }
-    const_iterator begin() const { return data_.data(); }
-    const_iterator end() const { return data_.data() + data_.size(); }
-    const_iterator cbegin() const { return begin(); }
-    const_iterator cend() const { return end(); }
+    // The SDK's iterator types are its own classes; plain pointers serve here (use auto).
+    T* begin() { return data_.data(); }
+    T* end() { return data_.data() + data_.size(); }
+    const T* begin() const { return data_.data(); }
+    const T* end() const { return data_.data() + data_.size(); }
+    const T* cbegin() const { return begin(); }
+    const T* cend() const { return end(); }
 
-    // Not in the SDK: the host's direct access.
-    const std::vector<T>& items() const { return data_; }
-    std::vector<T>& items() { return data_; }
+#ifdef VORLAN_HOST_INTERNALS
+    // The host's direct access.
+    const std::vector<T>& items() const {
+        return data_;
+    }
+    std::vector<T>& items() {
+        return data_;
+    }
+#endif
 
 protected:
     std::vector<T> data_;

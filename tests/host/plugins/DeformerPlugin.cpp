@@ -20,10 +20,7 @@ public:
     static void* creator() { return new OffsetDeformer; }
     static MStatus initialize() {
         MFnNumericAttribute n;
-        const MObject x = n.create("offsetX", "ofx", MFnNumericData::kDouble, 0.0);
-        const MObject y = n.create("offsetY", "ofy", MFnNumericData::kDouble, 0.0);
-        const MObject z = n.create("offsetZ", "ofz", MFnNumericData::kDouble, 0.0);
-        offset = n.create("offset", "of", x, y, z);
+        offset = n.createPoint("offset", "of");  // children offsetX, offsetY, offsetZ
         n.setKeyable(true);
         worldSpace = n.create("worldSpace", "ws", MFnNumericData::kBoolean, 0.0);
         bulk = n.create("bulk", "bk", MFnNumericData::kBoolean, 0.0);
@@ -43,7 +40,7 @@ public:
     }
 
     MStatus setDependentsDirty(const MPlug& plug, MPlugArray&) override {
-        if (plug == offset || plug.parent() == offset) ++dirtyCount_;
+        if (plug.attribute() == offset || plug.parent().attribute() == offset) ++dirtyCount_;
         return MStatus::kSuccess;
     }
     MStatus preEvaluation(const MDGContext&, const MEvaluationNode& node) override {
@@ -57,7 +54,9 @@ public:
         block.outputValue(preEvaluationNotices).setInt(preEvaluationCount_);
         const float env = block.inputValue(envelope).asFloat();
         if (env <= 0.0f) return MStatus::kSuccess;
-        const MVector off = block.inputValue(offset).asVector();
+        MPlug offsetPlug(thisMObject(), offset);
+        MVector off;
+        for (unsigned int i = 0; i < 3; ++i) off[i] = block.inputValue(offsetPlug.child(i)).asDouble();
         const bool inWorld = block.inputValue(worldSpace).asBool();
         const MMatrix toObject = world.inverse();
         auto moved = [&](const MPoint& p, int vertex) {

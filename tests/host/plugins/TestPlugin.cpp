@@ -36,7 +36,7 @@ public:
         return attributeAffects(input, output);
     }
     MStatus compute(const MPlug& plug, MDataBlock& block) override {
-        if (plug != output) return MStatus::kUnknownParameter;
+        if (plug.attribute() != output) return MStatus::kUnknownParameter;
         const double in = block.inputValue(input).asDouble();
         block.outputValue(output).setDouble(2.0 * in);
         block.setClean(plug);
