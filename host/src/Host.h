@@ -84,6 +84,9 @@ struct Host {
     // Parallel evaluation mode: nodes get preEvaluation before they compute instead of
     // setDependentsDirty while dirtiness spreads (the plain dependency-graph mode).
     bool parallelEvaluation = false;
+    // Test switch: plug writes change values without telling anyone (no dirty propagation), as
+    // an edit the node never heard of.
+    bool silentEdits = false;
 
     // Component groups by group id: the vertex indices (sorted, unique) a deformer's input
     // element works on. A group id absent here means every vertex.

@@ -31,6 +31,7 @@ void newScene() {
     host.log.clear();
     host.currentContext = MDGContext();
     host.parallelEvaluation = false;
+    host.silentEdits = false;
     host.componentGroups.clear();
     setGpuEvaluation(false);
     createDefaultNodes();
@@ -80,6 +81,10 @@ void clearMessages() {
 void setEcho(bool on) {
     Host::get().echo = on;
 }
+void setSilentEdits(bool on) {
+    Host::get().silentEdits = on;
+}
+
 void setEvaluationMode(EvaluationMode mode) {
     Host& host = Host::get();
     host.parallelEvaluation = mode == EvaluationMode::Parallel;

@@ -54,6 +54,9 @@ public:
     MStatus setMObject(const MObject& data);
     MStatus copy(const MDataHandle& src);
     void setClean();
+    // The handle of a compound's child: in the SDK (every deformer reaches input[i].inputGeom
+    // this way) although our signature list leaves it out.
+    MDataHandle child(const MObject& attr);
 
 #ifdef VORLAN_HOST_INTERNALS
     MInt64& asInt64() const;
@@ -64,7 +67,6 @@ public:
     void setInt64(MInt64);
     void set3Double(double, double, double);
     void set3Float(float, float, float);
-    MDataHandle child(const MObject& attr);
 
     MDataHandle(vorlanhost::Node* node, std::shared_ptr<vorlanhost::DataBlockState> ctx,
                 vorlanhost::Value* value, const vorlanhost::AttrDef* attr,

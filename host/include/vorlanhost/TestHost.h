@@ -59,6 +59,10 @@ void setEcho(bool on);
 enum class EvaluationMode { DependencyGraph, Parallel };
 void setEvaluationMode(EvaluationMode mode);
 
+// While on, plug writes store their values without dirtying anything: an edit behind the nodes'
+// backs, for tests that show what a node does not read again. newScene turns it off.
+void setSilentEdits(bool on);
+
 const std::vector<Paintable>& paintables();
 size_t undoDepth();
 size_t redoDepth();
