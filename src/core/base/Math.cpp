@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-namespace vorlan {
+#include "core/base/Tolerances.h"
 
-namespace {
-// Below this an axis or a frame row carries no direction.
-constexpr double kDirectionEpsilon = 1e-10;
-// Quaternions closer than this (1 - |cos|) are interpolated linearly: sin(theta) underflows.
-constexpr double kSlerpLinearThreshold = 1e-10;
-}  // namespace
+namespace vorlan {
 
 bool Matrix4::operator==(const Matrix4& o) const {
     for (int r = 0; r < 4; ++r)

@@ -174,4 +174,23 @@ Vec3 rotate(const Vec3& v, const Quat& q);
 // when the two lie in opposite hemispheres. Nearly equal inputs fall back to a normalised lerp.
 Quat slerp(const Quat& p, const Quat& q, double t);
 
+// Unit copy of v, or `fallback` when v is not longer than `minLength` or its length is not finite
+// (NaN or infinite components).
+inline Vec3 normalizedOr(const Vec3& v, const Vec3& fallback, double minLength) {
+    const double l = v.length();
+    if (!(l > minLength) || !std::isfinite(l)) return fallback;
+    return v / l;
+}
+
+// x clamped to [0, 1]; NaN gives 0.
+inline double clampUnit(double x) {
+    return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0;
+}
+
+// The cubic ramp t²(3 - 2t) of t = clampUnit(x): 0 below 0, 1 above 1, flat at both ends.
+inline double smoothstep(double x) {
+    const double t = clampUnit(x);
+    return t * t * (3.0 - 2.0 * t);
+}
+
 }  // namespace vorlan

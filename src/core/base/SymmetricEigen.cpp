@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/Tolerances.h"
+
 namespace vorlan {
 
 namespace {
 
-// Off-diagonal magnitude treated as zero for the 4x4 problem (entries scaled to order 1).
-constexpr double kJacobi4Tolerance = 1e-12;
 constexpr int kJacobi4MaxRotations = 64;
-// The 3x3 problem is trace-normalised, so its tolerance is relative.
-constexpr double kJacobi3Tolerance = 1e-14;
 constexpr int kJacobi3MaxRotations = 32;
-// Guards the trace normalisation against a zero matrix.
-constexpr double kTraceFloor = 1e-300;
-// A squared eigenvector length at or below this means the rotations lost the column.
-constexpr double kVectorLengthSquaredMin = 1e-10;
 
 // The off-diagonal entries of a 4x4 matrix in scan order, and the two rows a rotation of that
 // entry leaves out of its pair.

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "core/base/Tolerances.h"
+
 namespace vorlan {
 
 using Matrix4x4 = std::array<std::array<double, 4>, 4>;
@@ -30,14 +32,10 @@ struct SymmetricEigen3 {
 // off-diagonal magnitude is below 1e-14. Sorting is stable: equal values keep index order.
 SymmetricEigen3 eigenSymmetric3(const Matrix3x3& m);
 
-// Error bound of closedFormEigenvalues3 relative to the trace: the arc cosine loses half the
-// digits when the two smaller eigenvalues coincide, about 3e-8 of the trace; this leaves margin.
-constexpr double kClosedFormEigenvalueError = 1e-7;
-
 // The eigenvalues of a symmetric positive semi-definite 3x3 matrix divided by its trace (as
 // eigenSymmetric3 gives them), descending, by the closed trigonometric form. Much cheaper than
 // the Jacobi solve, each within kClosedFormEigenvalueError of the exact value; used only to
-// decide questions whose answer is clear beyond that error. A zero matrix gives zeros.
+// decide questions whose answer is clear beyond that error (Tolerances.h). A zero matrix gives zeros.
 std::array<double, 3> closedFormEigenvalues3(const Matrix3x3& m);
 
 }  // namespace vorlan

@@ -4,18 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/Tolerances.h"
+
 namespace vorlan {
 
 namespace {
 
 // Triangles per leaf: small leaves keep the exact per-triangle test count low.
 constexpr std::uint32_t kLeafSize = 4;
-// Boxes are grown by this fraction of the body's coordinate magnitude: a closest point computed
-// in floating point can sit a few ulps outside its triangle's exact box, and pruning must never
-// drop a triangle whose computed distance would tie or win.
-constexpr double kBoxSlack = 1e-9;
-// Relative margin on the pruning test itself, for the rounding of the squared distances.
-constexpr double kPruneMargin = 1e-12;
 
 double boxDistanceSquared(const double* lo, const double* hi, const Point& p) {
     double d = 0.0;

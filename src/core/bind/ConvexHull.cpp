@@ -29,21 +29,12 @@
 #include <cmath>
 #include <utility>
 
+#include "core/base/Tolerances.h"
 #include "core/record/BindData.h"
 
 namespace vorlan {
 
 namespace {
-
-// Squared extents on the unit box below this mean all points coincide or lie on one line.
-constexpr double kLineEpsilon = 1e-20;
-// Distance from the starting plane on the unit box below which all points are coplanar; also
-// the distance beyond which a face "sees" a new point (points within it are on the face).
-constexpr double kPlaneEpsilon = 1e-10;
-// A new face whose unnormalised normal is shorter than this has no area.
-constexpr double kFaceAreaEpsilon = 1e-30;
-// A finished hull may leave a point this far outside a face (unit box); beyond it, it failed.
-constexpr double kContainmentEpsilon = 1e-9;
 
 bool lessXyz(const Point& a, const Point& b) {
     if (a.x != b.x) return a.x < b.x;

@@ -4,18 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/Tolerances.h"
 #include "core/bind/BodyTriangleIndex.h"
 
 namespace vorlan {
 
 namespace {
-
-// Edge and normal lengths at or below this make a sample triangle degenerate for the frame.
-constexpr double kFrameEpsilon = 1e-10;
-// A driver normal sum shorter than this has no direction (the sample normals cancel out).
-constexpr double kNormalEpsilon = 1e-10;
-// Squared cross product of the scaled edges at or below the smallest normal double: no area.
-constexpr double kAreaEpsilon = 2.2250738585072014e-308;
 
 bool validId(std::int32_t id, std::size_t count) {
     return id >= 0 && static_cast<std::size_t>(id) < count;
@@ -244,7 +238,7 @@ DriverNormal driverNormalAndStability(const std::vector<DriverSample>& samples,
     DriverNormal out;
     const double accLength = acc.length();
     out.stability = weightSum > 0.0 ? std::clamp(accLength / weightSum, 0.0, 1.0) : 0.0;
-    out.normal = accLength > kNormalEpsilon ? acc / accLength : frame.row(2);
+    out.normal = accLength > kDirectionEpsilon ? acc / accLength : frame.row(2);
     return out;
 }
 

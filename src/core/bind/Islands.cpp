@@ -4,16 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/Tolerances.h"
 #include "core/bind/ConvexHull.h"
 
 namespace vorlan {
 
 namespace {
-
-// Vectors and extents at or below this length carry no direction or size.
-constexpr double kLengthEpsilon = 1e-10;
-// Second moments at or below this are treated as equal / zero when choosing the principal axis.
-constexpr double kMomentEpsilon = 1e-10;
 
 bool validId(std::int32_t id, std::size_t count) {
     return id >= 0 && static_cast<std::size_t>(id) < count;

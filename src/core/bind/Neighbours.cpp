@@ -36,14 +36,13 @@
 #include <limits>
 #include <utility>
 
+#include "core/base/Tolerances.h"
 #include "core/bind/PointTree.h"
 
 namespace vorlan {
 
 namespace {
 
-// Islands whose centers are this close (squared) are the same place and never pair.
-constexpr double kSameCenterSquared = 1e-10;
 // Size of the first id block; later blocks double. The first block is walked (the list is
 // empty there), so it costs this many offers per island.
 constexpr std::uint32_t kFirstBlock = 64;

@@ -4,22 +4,16 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/Tolerances.h"
 #include "core/solve/Solver.h"
 
 namespace vorlan {
 
 namespace {
 
-// Scales, strengths and offsets within this of their neutral value count as neutral.
-constexpr double kSettingEpsilon = 1e-10;
-// Rotation strengths at or above this (ten nines) keep the fitted rotation exactly.
-constexpr double kFullRotationStrength = 0.9999999999;
-// A frame row or weight sum at or below this carries nothing.
-constexpr double kFrameEpsilon = 1e-10;
-
 Vec3 frameAxis(const Vec3& row, const Vec3& fallback) {
     const double l = row.length();
-    return l > kFrameEpsilon ? row / l : fallback;
+    return l > kDirectionEpsilon ? row / l : fallback;
 }
 
 // scaleInFrame as an affine row-vector matrix: linear part sum_i s_i axis_i^T axis_i, and the
@@ -53,10 +47,10 @@ Matrix4 affineProduct(const Matrix4& a, const Matrix4& b) {
 
 DeformFlags deformFlags(const DeformSettings& s, const BindData& bind) {
     DeformFlags f;
-    f.scaling = std::fabs(s.scaleX - 1.0) > kSettingEpsilon || std::fabs(s.scaleY - 1.0) > kSettingEpsilon ||
-                std::fabs(s.scaleZ - 1.0) > kSettingEpsilon;
-    f.relaxOn = s.relaxation > kSettingEpsilon;
-    f.collisionOn = s.collisionScale > kSettingEpsilon && s.collisionStrength > kSettingEpsilon;
+    f.scaling = std::fabs(s.scaleX - 1.0) > kSettingOn || std::fabs(s.scaleY - 1.0) > kSettingOn ||
+                std::fabs(s.scaleZ - 1.0) > kSettingOn;
+    f.relaxOn = s.relaxation > kSettingOn;
+    f.collisionOn = s.collisionScale > kSettingOn && s.collisionStrength > kSettingOn;
     f.solverNeeded =
         (f.relaxOn && !bind.spacingEdges.empty()) || (f.collisionOn && !bind.collisionEdges.empty());
     f.rotationBlend = s.rotationStrength < kFullRotationStrength;
@@ -99,7 +93,7 @@ IslandScaleFrame islandScaleFrame(const BindIsland& island) {
         sum += s.restPoint.asVector() * s.weight;
         weightSum += s.weight;
     }
-    f.origin = weightSum > kFrameEpsilon ? Point(sum / weightSum) : island.center;
+    f.origin = weightSum > kMinWeightSum ? Point(sum / weightSum) : island.center;
     return f;
 }
 
@@ -161,7 +155,7 @@ VertexPassContext makeVertexPassContext(const BindData& bind, const IslandTransf
     context.matrices.resize(n);
     context.valid.assign(n, 0);
     const Matrix4 worldInverse = world.inverse();
-    const bool offset = std::fabs(settings.normalOffset) > kSettingEpsilon;
+    const bool offset = std::fabs(settings.normalOffset) > kSettingOn;
     const bool scaled = flags.scaling && transforms.frames.size() >= n;
     forEachIndex(n, kFitParallelFrom, execution, [&](std::size_t i) {
         const IslandPose& pose = transforms.poses[i];

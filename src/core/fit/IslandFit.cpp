@@ -31,29 +31,12 @@
 #include <cmath>
 
 #include "core/base/SymmetricEigen.h"
+#include "core/base/Tolerances.h"
 
 namespace vorlan {
 
 namespace {
 
-// A weight sum at or below this carries no position: the fit fails.
-constexpr double kWeightSumMin = 1e-10;
-// A triangle whose edge cross product is not longer than this has no normal.
-constexpr double kTriangleCrossMin = 1e-30;
-// A summed normal not longer than this has no direction; the rest normal stands in.
-constexpr double kNormalSumMin = 1e-10;
-// Current spread at or below rest spread times this: the samples collapsed to a point.
-constexpr double kCollapseRatio = 1e-24;
-// A cross-covariance whose summed absolute entries are at or below this has no rotation.
-constexpr double kCovarianceMin = 1e-30;
-// A quaternion not longer than this is no rotation.
-constexpr double kQuaternionMin = 1e-10;
-// Vectors not longer than this have no direction in the stabilisation.
-constexpr double kDirectionMin = 1e-30;
-// Largest-eigenvalue floor of the shape ratios.
-constexpr double kEigenvalueFloor = 1e-30;
-// Rest ratio at or below this: the rest samples are collinear and the shape ratio is 0.
-constexpr double kRestRatioMin = 1e-12;
 // Shape confidence ramps from 0 to 1 as the ratio of spreads goes from 0.025 to 0.2. The
 // divisor is the double nearest 0.2 - 0.025 as computed, kept literal so results repeat.
 constexpr double kShapeRampStart = 0.025;
@@ -65,17 +48,8 @@ constexpr double kCoherenceRampStart = 0.15;
 constexpr double kCoherenceRampWidth = 0.65;
 // d = sqrt(rc / rr) reaches full shape confidence at 0.2, i.e. rc >= 0.04 rr.
 constexpr double kFullConfidenceRatio = 0.04;
-// Relative margin on that test when it is decided from bounds rather than the eigen solve.
-constexpr double kConfidenceMargin = 1e-9;
 // Current sample points kept on the stack between the two passes; larger islands recompute.
 constexpr int kCachedSamples = 64;
-
-double clampUnit(double x) {
-    return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0;
-}
-double smoothstep(double x) {
-    return x * x * (3.0 - 2.0 * x);
-}
 
 bool sampleUsable(const DriverSample& sample, std::size_t pointCount) {
     const auto& id = sample.vertexIds;
@@ -153,8 +127,7 @@ void stabilise(const StabiliseInput& in, Quat& rotation, Vec3& normal) {
     // Normal confidence h: how coherent the current triangle normals are relative to rest.
     const double g = in.island.driverNormalStability;
     double h = 1.0;
-    if (g > kCoherenceMin)
-        h = smoothstep(clampUnit((in.coherence / g - kCoherenceRampStart) / kCoherenceRampWidth));
+    if (g > kCoherenceMin) h = smoothstep((in.coherence / g - kCoherenceRampStart) / kCoherenceRampWidth);
     // With both confidences full the blend weight is exactly 0: nothing changes.
     if (h >= 1.0 && shapeSurelyConfident(in.restCovariance, in.currentCovariance)) return;
 
@@ -165,7 +138,7 @@ void stabilise(const StabiliseInput& in, Quat& rotation, Vec3& normal) {
     const double rr = rest.values[1] / std::max(rest.values[0], kEigenvalueFloor);
     const double rc = current.values[1] / std::max(current.values[0], kEigenvalueFloor);
     const double d = rr > kRestRatioMin ? std::sqrt(rc / rr) : 0.0;
-    const double f = smoothstep(clampUnit((d - kShapeRampStart) / kShapeRampWidth));
+    const double f = smoothstep((d - kShapeRampStart) / kShapeRampWidth);
 
     const double beta = (1.0 - std::min(f, h)) * in.stability;
     if (!(beta > 0.0)) return;
@@ -247,11 +220,11 @@ bool fitIsland(const BindIsland& island, const std::vector<Point>& driverPoints,
         const double ln = n.length();
         if (ln > kTriangleCrossMin) normalSum += n * (w / ln);
     }
-    if (count == 0 || !(weightSum > kWeightSumMin)) return false;
+    if (count == 0 || !(weightSum > kMinWeightSum)) return false;
 
     const double normalLength = normalSum.length();
     Vec3 normal;
-    if (normalLength > kNormalSumMin)
+    if (normalLength > kDirectionEpsilon)
         normal = normalSum / normalLength;
     else
         normal = s > 0.0 ? island.driverNormal : Vec3{0.0, 0.0, 1.0};

@@ -4,18 +4,9 @@
 #include <cmath>
 #include <utility>
 
-namespace vorlan {
+#include "core/base/Tolerances.h"
 
-namespace {
-// Segment parameters and degenerate segment lengths below this are treated as zero.
-constexpr double kSegmentEpsilon = 1e-10;
-// A footprint direction shorter than this carries no direction.
-constexpr double kAxisEpsilon = 1e-10;
-// Hull tests run on points normalised to a unit box, so these are scale-free.
-constexpr double kHullAreaEpsilon = 1e-30;         // triangle normal length, volume
-constexpr double kHullOrientationEpsilon = 1e-10;  // centroid in front of a face
-constexpr double kHullConvexityEpsilon = 1e-9;     // a point in front of a face
-}  // namespace
+namespace vorlan {
 
 BindData::BindData(BindData&& o) noexcept
     : vertexCount(std::exchange(o.vertexCount, 0)),
@@ -43,9 +34,9 @@ BindData& BindData::operator=(BindData&& o) noexcept {
 
 Segment footprintSegment(const BindIsland& island) {
     Vec3 d{1.0, 0.0, 0.0};
-    if (island.footprintAxis.length() >= kAxisEpsilon) {
+    if (island.footprintAxis.length() >= kDirectionEpsilon) {
         d = island.footprintAxis.normalized();
-    } else if (island.restFrame.row(0).length() >= kAxisEpsilon) {
+    } else if (island.restFrame.row(0).length() >= kDirectionEpsilon) {
         d = island.restFrame.row(0).normalized();
     }
     const Vec3 half = d * island.footprintHalfLength;

@@ -26,6 +26,7 @@
 #include <type_traits>
 
 #include "core/base/HugePages.h"
+#include "core/base/Tolerances.h"
 
 namespace vorlan {
 
@@ -34,8 +35,6 @@ namespace {
 // Longest %.17g output: sign, 17 digits, point, "e-308".
 constexpr std::size_t kMaxDoubleChars = 24;
 constexpr std::size_t kMaxIntegerChars = 20;  // an unsigned 64-bit value
-// Directions shorter than this are rejected rather than normalised.
-constexpr double kDirectionEpsilon = 1e-10;
 
 // A direction that can be stored as a unit vector: longer than kDirectionEpsilon and with a
 // finite length. A length that overflows (a component of 1e300) would normalise to zero.
@@ -43,10 +42,6 @@ bool usableDirection(const Vec3& v) {
     const double length = v.length();
     return std::isfinite(length) && length > kDirectionEpsilon;
 }
-// Barycentric coordinates are stored at full precision but were computed in floating point.
-constexpr double kBarycentricTolerance = 1e-5;
-// An island needs some weight to be fitted at all.
-constexpr double kMinWeightSum = 1e-10;
 
 // ---------------------------------------------------------------------------------------------
 // Writer

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/base/Tolerances.h"
 #include "core/fit/IslandFit.h"
 #include "core/solve/Solver.h"
 
 namespace vorlan {
 
 namespace {
-
-// Collision counts as enabled in the report exactly when the deformer's pipeline turns it on.
-constexpr double kEnabledEpsilon = 1e-10;
 
 void appendNumber(std::string& out, double value) {
     char buffer[32];
@@ -55,10 +53,9 @@ std::string contactReportJson(const BindData& bind, const SolveSettings& setting
     for (const UnresolvedContact& c : diagnostics.unresolvedContacts)
         maxPenetration = std::max(maxPenetration, c.penetration);
 
+    // Enabled exactly when the deformer's pipeline turns collision on.
     std::string out = "{\"collisionEnabled\":";
-    out += settings.collisionScale > kEnabledEpsilon && settings.collisionStrength > kEnabledEpsilon
-               ? "true"
-               : "false";
+    out += settings.collisionScale > kSettingOn && settings.collisionStrength > kSettingOn ? "true" : "false";
     out +=
         ",\"preservesBindOverlap\":true,\"penetrationMetric\":\"excessBeyondBindOverlap\","
         "\"collisionPolicy\":\"bindNeighbors\"";

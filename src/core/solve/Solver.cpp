@@ -4,20 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/Tolerances.h"
 #include "core/solve/detail/SolverWork.h"
 
 namespace vorlan {
 
 namespace {
 
-// The solver's length and weight tolerance: below it a weight sum, a normal or an axis scale
-// counts as zero, and a setting as off.
-constexpr double kSolverEpsilon = 1e-9;
 constexpr Vec3 kNormalFallback{0.0, 1.0, 0.0};
-
-double clampUnit(double x) {
-    return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0;
-}
 
 // Shortens `part` so that its rest-frame length does not exceed `maxLength` (>= 0). An infinite
 // or NaN measure is treated as too long, so an infinite one removes the part.
@@ -161,9 +155,10 @@ std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& gi
     if (attachment >= 1.0 && diagnostics == nullptr) return std::vector<Vec3>(n);
     if (diagnostics != nullptr) *diagnostics = SolveDiagnostics{};
 
-    const bool collisionEnabled = settings.collisionScale > kSolverEpsilon &&
-                                  settings.collisionStrength > kSolverEpsilon && !bind.collisionEdges.empty();
-    const bool spacingEnabled = settings.relaxation > kSolverEpsilon && attachment < 1.0;
+    const bool collisionEnabled = settings.collisionScale > kSolverSettingOn &&
+                                  settings.collisionStrength > kSolverSettingOn &&
+                                  !bind.collisionEdges.empty();
+    const bool spacingEnabled = settings.relaxation > kSolverSettingOn && attachment < 1.0;
 
     std::vector<IslandPose> screened;
     const std::vector<IslandPose>& poses = usablePoses(givenPoses, screened);

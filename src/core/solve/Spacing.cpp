@@ -14,25 +14,19 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/base/Tolerances.h"
 #include "core/solve/detail/SolverWork.h"
 
 namespace vorlan {
 
 namespace {
 
-// Below this a direction has no length and a push direction no useful gain.
-constexpr double kSpacingEpsilon = 1e-9;
 // The push gain is never taken below this, so nearly tangent pushes stay bounded.
 constexpr double kGainFloor = 0.1;
 // Each half-step contributes half of its move: the two halves together make one step.
 constexpr double kHalf = 0.5;
 constexpr Vec3 kRestDirectionFallback{1.0, 0.0, 0.0};
 constexpr Vec3 kNormalFallback{0.0, 1.0, 0.0};
-
-Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
-    const double l = v.length();
-    return l > kSpacingEpsilon ? v / l : fallback;
-}
 
 // A pair and what stays constant over the iterations: per half-step (one for each island's
 // matrix) the rest direction carried into the world and the push gain.
@@ -91,7 +85,7 @@ void relaxSpacing(const BindData& bind, const std::vector<IslandPose>& poses, co
     std::vector<Vec3> positions(islandCount), normals(islandCount);
     for (std::size_t i = 0; i < islandCount; ++i) {
         positions[i] = work.islands[i].position.asVector();
-        normals[i] = normalizedOr(poses[i].normal, kNormalFallback);
+        normals[i] = normalizedOr(poses[i].normal, kNormalFallback, kSolverEpsilon);
     }
 
     for (SpacingPair& pair : pairs) {
@@ -104,14 +98,14 @@ void relaxSpacing(const BindData& bind, const std::vector<IslandPose>& poses, co
         pair.target = ((bias - 0.5) * 0.5 + 1.0) * restLength;
 
         const Vec3 e = normalizedOr(work.islands[ib].pivot - work.islands[ia].pivot,
-                                    normalizedOr(d0, kRestDirectionFallback));
+                                    normalizedOr(d0, kRestDirectionFallback, kSolverEpsilon), kSolverEpsilon);
         const Matrix4* matrices[2] = {&work.islands[ia].matrix, &work.islands[ib].matrix};
         for (int h = 0; h < 2; ++h) {
-            pair.t[h] = normalizedOr(e * *matrices[h], kNormalFallback);
+            pair.t[h] = normalizedOr(e * *matrices[h], kNormalFallback, kSolverEpsilon);
             Vec3 da, db;
             pushDirections(pair.t[h], normals[ia], normals[ib], tangentBlend, da, db);
             const double g = dot(pair.t[h], da - db);
-            pair.gain[h] = g > kSpacingEpsilon ? std::max(g, kGainFloor) : 0.0;
+            pair.gain[h] = g > kSolverEpsilon ? std::max(g, kGainFloor) : 0.0;
         }
     }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
+#include <limits>
 #include <random>
 
 #include "core/base/Math.h"
@@ -125,6 +126,45 @@ TEST(Math, MatrixInverseAndPointTransform) {
     EXPECT_NEAR(((moved * m.inverse()) - p).length(), 0.0, 1e-14);
     // Vectors ignore the translation row.
     EXPECT_EQ(Vec3(1, 0, 0) * Matrix4::translation(Vec3{5, 5, 5}), Vec3(1, 0, 0));
+}
+
+// Degenerate vectors take the fallback rather than producing NaN or zero components.
+TEST(Math, NormalizedOrFallsBackOnShortAndNonFiniteVectors) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Vec3 fallback{0, 1, 0};
+    struct Row {
+        const char* name;
+        Vec3 v;
+        Vec3 expected;
+    };
+    const Row rows[] = {
+        {"unit length kept", {0, 0, 1}, {0, 0, 1}},
+        {"scaled down", {3, 0, 4}, {0.6, 0, 0.8}},
+        {"just above the limit", {2e-9, 0, 0}, {1, 0, 0}},
+        {"at the limit", {1e-9, 0, 0}, fallback},
+        {"zero", {0, 0, 0}, fallback},
+        {"infinite component", {inf, 1, 0}, fallback},
+        {"NaN component", {nan, 1, 0}, fallback},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(normalizedOr(row.v, fallback, 1e-9), row.expected);
+    }
+}
+
+TEST(Math, ClampAndSmoothstep) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        double x, clamped, smooth;
+    };
+    const Row rows[] = {{-2.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.25, 0.25, 0.15625}, {0.5, 0.5, 0.5},
+                        {1.0, 1.0, 1.0},  {3.0, 1.0, 1.0}, {nan, 0.0, 0.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.x);
+        EXPECT_EQ(clampUnit(row.x), row.clamped);
+        EXPECT_EQ(smoothstep(row.x), row.smooth);
+    }
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/Tolerances.h"
 #include "core/solve/collision/CollisionShape.h"
 #include "core/solve/collision/ContactCache.h"
 #include "core/solve/collision/PairGeometry.h"
@@ -46,15 +47,8 @@ namespace vorlan {
 
 namespace {
 
-// The solver's length and weight tolerance: below it a weight, a strength or a direction counts
-// as zero.
-constexpr double kSolverEpsilon = 1e-9;
-// Outline areas and moments at or below this are degenerate.
-constexpr double kMomentEpsilon = 1e-18;
 // Second moments differing by this fraction of their sum count as fully elongated.
 constexpr double kFullAnisotropy = 0.2;
-// A long axis whose scaled length squared is this small relative to the island scale fades out.
-constexpr double kLongAxisFade = 1e-8;
 // Drift kept per pass across / along the long axis at slide strength 1: 1/(1 + 0.25), 1/(1 + 0.01).
 constexpr double kCrossDriftDamping = 0.25;
 constexpr double kLongDriftDamping = 0.01;
@@ -71,16 +65,6 @@ constexpr double kResolvedSlack = 1.01;
 constexpr std::size_t kSweepSlot = 4096;
 
 const Vec3 kUnitY{0.0, 1.0, 0.0};
-
-double clamp01(double x) {
-    return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0;
-}
-
-Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
-    const double l = v.length();
-    if (!(l > kSolverEpsilon) || !std::isfinite(l)) return fallback;
-    return v / l;
-}
 
 struct ContactPush {
     Vec3 pushA, pushB;
@@ -102,7 +86,7 @@ public:
           diagnostics_(diagnostics),
           execution_(execution),
           scale_{settings.scaleX, settings.scaleY, settings.scaleZ},
-          strength_(clamp01(settings.collisionStrength)) {
+          strength_(clampUnit(settings.collisionStrength)) {
         collectPairs(collisionWeights);
     }
 
@@ -314,7 +298,7 @@ ContactPush CollisionStage::computeContact(std::size_t p, const ContactReference
         contactResponse(p, reference, geometry, budget, offsets, std::max(reference.tolerance, epsilon));
     // Deep contacts count fully; shallow ones ramp in over half the thinner island's width.
     const double half = 0.5 * std::min(a.minWidth, b.minWidth);
-    push.weight = smoothstep01(depth / std::max(half, epsilon));
+    push.weight = smoothstep(depth / std::max(half, epsilon));
     if (reference.restOverlapping) {
         push.pushA = push.pushA * push.weight;
         push.pushB = push.pushB * push.weight;
@@ -595,7 +579,7 @@ void CollisionStage::run() {
     prepareShapes();
 
     normals_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) normals_[i] = normalizedOr(poses_[i].normal, kUnitY);
+    for (std::size_t i = 0; i < n; ++i) normals_[i] = normalizedOr(poses_[i].normal, kUnitY, kSolverEpsilon);
     if (settings_.collisionSlideBias > 0.0) {
         slideAxes_.resize(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -638,28 +622,28 @@ SlideAxes computeSlideAxes(const BindIsland& island, const IslandPose& pose, con
         syy += (p.y * p.y + p.y * q.y + q.y * q.y) * f;
         sxy += (2.0 * p.x * p.y + p.x * q.y + q.x * p.y + 2.0 * q.x * q.y) * f;
     }
-    if (!(std::fabs(s0) > kMomentEpsilon)) return axes;
+    if (!(std::fabs(s0) > kOutlineMomentEpsilon)) return axes;
     const double cx = sx / (3.0 * s0), cy = sy / (3.0 * s0);
     const double vxx = sxx / (6.0 * s0) - cx * cx;
     const double vyy = syy / (6.0 * s0) - cy * cy;
     const double vxy = sxy / (12.0 * s0) - cx * cy;
     const double anisotropy = std::min(
-        std::hypot(vxx - vyy, 2.0 * vxy) / std::max(vxx + vyy, kMomentEpsilon) / kFullAnisotropy, 1.0);
+        std::hypot(vxx - vyy, 2.0 * vxy) / std::max(vxx + vyy, kOutlineMomentEpsilon) / kFullAnisotropy, 1.0);
     if (!(anisotropy > kSolverEpsilon)) return axes;
 
-    const Vec3 normal = normalizedOr(pose.normal, kUnitY);
+    const Vec3 normal = normalizedOr(pose.normal, kUnitY, kSolverEpsilon);
     const Vec3& axis = island.footprintAxis;
     Vec3 m =
         Vec3{axis.x * settings.scaleX, axis.y * settings.scaleY, axis.z * settings.scaleZ} * islandMatrix;
     m = m - normal * dot(normal, m);
     const double length2 = m.lengthSquared();
-    if (!(length2 > kMomentEpsilon)) return axes;
+    if (!(length2 > kOutlineMomentEpsilon)) return axes;
     axes.longAxis = m / std::sqrt(length2);
-    axes.crossAxis = normalizedOr(cross(normal, axes.longAxis), kUnitY);
+    axes.crossAxis = normalizedOr(cross(normal, axes.longAxis), kUnitY, kSolverEpsilon);
     const double scale2 = std::max({settings.scaleX * settings.scaleX, settings.scaleY * settings.scaleY,
-                                    settings.scaleZ * settings.scaleZ, kMomentEpsilon});
+                                    settings.scaleZ * settings.scaleZ, kOutlineMomentEpsilon});
     axes.strength =
-        clamp01(settings.collisionSlideBias) * anisotropy * length2 / (scale2 * kLongAxisFade + length2);
+        clampUnit(settings.collisionSlideBias) * anisotropy * length2 / (scale2 * kLongAxisFade + length2);
     return axes;
 }
 

@@ -39,31 +39,12 @@
 #include <cmath>
 
 #include "core/base/Simd.h"
+#include "core/base/Tolerances.h"
 
 namespace vorlan {
 
 namespace {
 
-// Two unit axes with |dot| above this are the same test (about 1.4e-6 rad apart).
-constexpr double kParallelDot = 0.999999999999;
-// Frame directions shorter than this take their fallback.
-constexpr double kFrameLength = 1e-9;
-// A scale component at or below this collapses the shape along that axis: no exact hull.
-constexpr double kDegenerateScale = 1e-9;
-// Cone directions shorter than this before normalising come from nearly coplanar faces.
-constexpr double kConeLength = 1e-8;
-// Squared sine between an edge and its stored axis above which the edge's cone is not trusted.
-constexpr double kConeAxisCross2 = 1e-20;
-// A face whose plane passes within this many rounding units of the hull centroid is degenerate.
-constexpr double kFacePlaneUlps = 32.0 * 2.220446049250313e-16;
-// ... or within this fraction of the hull size.
-constexpr double kFacePlaneRelative = 1e-12;
-// Rounding scale of a coordinate: 2^-48, sixteen times the double precision unit.
-constexpr double kCoordinateUlps = 1.0 / 281474976710656.0;
-// Rounding scale relative to the shape size.
-constexpr double kSizeRelative = 1e-12;
-// Contact tolerance relative to the shape's thinnest width.
-constexpr double kContactRelative = 1e-6;
 // The 16-gon profile has its vertices at odd multiples of pi/16, so its edge midpoints sit at
 // K cos(pi/16); dividing the radius by that makes the polygon circumscribe the circle.
 constexpr int kProfileSides = 16;
@@ -72,13 +53,6 @@ const Vec3 kUnitY{0.0, 1.0, 0.0};
 
 bool isFinite(const Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-// Unit copy of v, or the fallback when v is shorter than kFrameLength or not finite.
-Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
-    const double l = v.length();
-    if (!(l > kFrameLength) || !std::isfinite(l)) return fallback;
-    return v / l;
 }
 
 // Unit copy of v, or the zero vector when v has length 0 or is not finite.
@@ -136,11 +110,12 @@ struct FootprintFrame {
 
 FootprintFrame footprintFrame(const BindIsland& island) {
     FootprintFrame f;
-    f.normal = normalizedOr(island.footprintNormal, kUnitY);
+    f.normal = normalizedOr(island.footprintNormal, kUnitY, kSolverEpsilon);
     const Vec3 axis = island.footprintAxis;
     f.tangent = normalizedOr(axis - f.normal * dot(f.normal, axis),
-                             normalizedOr(cross(f.normal, Vec3{1.0, 0.0, 0.0}), kUnitY));
-    f.bitangent = normalizedOr(cross(f.normal, f.tangent), kUnitY);
+                             normalizedOr(cross(f.normal, Vec3{1.0, 0.0, 0.0}), kUnitY, kSolverEpsilon),
+                             kSolverEpsilon);
+    f.bitangent = normalizedOr(cross(f.normal, f.tangent), kUnitY, kSolverEpsilon);
     return f;
 }
 

@@ -33,6 +33,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "core/base/Tolerances.h"
 #include "core/solve/Solver.h"
 #include "core/solve/collision/SeparatingAxes.h"
 #include "core/solve/collision/detail/ContactVisitors.h"
@@ -41,24 +42,9 @@ namespace vorlan {
 
 namespace {
 
-// Directions and normals shorter than this take their fallback.
-constexpr double kDirectionLength = 1e-9;
-// A scale component at or below this collapses its axis; so does an axis component above it.
-constexpr double kDegenerateScale = 1e-9;
-// Two unit axes with |dot| above this are the same direction (about 1.4e-6 rad apart).
-constexpr double kParallelDot = 0.999999999999;
-// The reference tolerance grows with the pair's size: rounding of coordinates a diameter apart.
-constexpr double kReferenceRelative = 1e-6;
-
 const Vec3 kUnitX{1.0, 0.0, 0.0};
 const Vec3 kUnitY{0.0, 1.0, 0.0};
 const Vec3 kUnitZ{0.0, 0.0, 1.0};
-
-Vec3 normalizedOr(const Vec3& v, const Vec3& fallback) {
-    const double l = v.length();
-    if (!(l > kDirectionLength) || !std::isfinite(l)) return fallback;
-    return v / l;
-}
 
 // The key hash: FNV-1a over 64-bit words, with its own start value. Doubles enter as their bit
 // patterns, counts and flags as the bits of their value converted to double.
@@ -88,7 +74,7 @@ struct KeyHash {
 // (scaled by collisionScale), at least the positive collisionThickness. Rest shapes depend on the
 // thickness only through this value.
 double prismThickness(const BindIsland& island, const SolveSettings& settings) {
-    const Vec3 normal = normalizedOr(island.footprintNormal, kUnitY);
+    const Vec3 normal = normalizedOr(island.footprintNormal, kUnitY, kSolverEpsilon);
     double lo = 0.0, hi = 0.0;
     for (std::size_t i = 0; i < island.collisionHull.size(); ++i) {
         const double h =
@@ -115,8 +101,10 @@ BindReference measureBindReference(const ContactReferenceCache& cache, const Isl
     reference.restOverlapping = depth > 0.0;
 
     if (depth > 0.0) {
-        const Vec3 normalA = normalizedOr(cache.restNormals[static_cast<std::size_t>(pair.a)], kUnitY);
-        const Vec3 normalB = normalizedOr(cache.restNormals[static_cast<std::size_t>(pair.b)], kUnitY);
+        const Vec3 normalA =
+            normalizedOr(cache.restNormals[static_cast<std::size_t>(pair.a)], kUnitY, kSolverEpsilon);
+        const Vec3 normalB =
+            normalizedOr(cache.restNormals[static_cast<std::size_t>(pair.b)], kUnitY, kSolverEpsilon);
         const double margin = std::max(a.epsilon, b.epsilon);
         const Vec3 centroids = b.worldCentroid - a.worldCentroid;
         // First with the motion kept in the surface planes, then free.
@@ -138,10 +126,10 @@ BindReference measureBindReference(const ContactReferenceCache& cache, const Isl
     }
 
     if (reference.count == 0) {
-        const Vec3 sideways =
-            normalizedOr(cross(cache.restNormals[static_cast<std::size_t>(pair.a)], kUnitZ), kUnitX);
+        const Vec3 sideways = normalizedOr(cross(cache.restNormals[static_cast<std::size_t>(pair.a)], kUnitZ),
+                                           kUnitX, kSolverEpsilon);
         BindAxisRecord& record = reference.records[0];
-        record.axis = normalizedOr(b.worldCentroid - a.worldCentroid, sideways);
+        record.axis = normalizedOr(b.worldCentroid - a.worldCentroid, sideways, kSolverEpsilon);
         record.bindOverlap = 0.0;
         record.side = 1;
         reference.count = 1;
@@ -227,7 +215,7 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
     forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
         const BindIsland& island = bind.islands[i];
         if (hulls) c.hullEdges[i] = buildHullEdges(island);
-        c.restNormals[i] = normalizedOr(island.driverNormal, kUnitY);
+        c.restNormals[i] = normalizedOr(island.driverNormal, kUnitY, kSolverEpsilon);
         c.restShapes[i] = buildCollisionShape(island, Matrix4::identity(), c.restNormals[i], rest,
                                               hulls ? &c.hullEdges[i] : nullptr, false, true);
     });
@@ -299,7 +287,7 @@ ContactReference contactReference(const BindReference& bound, const IslandPair& 
         w = w / stretch;
         if (dot(w, b.localCenter - a.localCenter) * record.side < -margin) w = -w;
         for (const Matrix4* m : {&matrixA, &matrixB}) {
-            const Vec3 n = normalizedOr(w * *m, kUnitY);
+            const Vec3 n = normalizedOr(w * *m, kUnitY, kSolverEpsilon);
             ContactPlane& plane = reference.planes[static_cast<std::size_t>(reference.planeCount++)];
             plane.normal = n;
             plane.excess = projectInterval(a, n, origin).max - projectInterval(b, n, origin).min -

@@ -21,6 +21,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/base/Tolerances.h"
 #include "core/solve/collision/CollisionShape.h"
 #include "core/solve/collision/PairGeometry.h"
 
@@ -35,10 +36,6 @@ enum class AxisVisit { Continue, Stop };
 constexpr int kArcPositive = 1;
 constexpr int kArcNegative = 2;
 constexpr int kArcAny = kArcPositive | kArcNegative;
-// Slack of the arc test: directions this close to an arc's end still count as on it.
-constexpr double kArcSlack = 1e-10;
-// Edge pairs whose cross product is not longer than 1e-12 (squared 1e-24) are parallel.
-constexpr double kParallelEdgesCross2 = 1e-24;
 
 inline int edgeArcTest(const Shape& shape, std::size_t axis, const Vec3& x) {
     if (!shape.exactHull) return kArcAny;
@@ -60,11 +57,6 @@ inline Interval ownFaceInterval(const Shape& shape, std::size_t k) {
     if (shape.faceIntervals.size() == shape.faceAxes.size()) return shape.faceIntervals[k];
     return projectInterval(shape, shape.faceAxes[k], shape.vertices[0]);
 }
-
-// The prefilter's slack exceeds the exact test's by far more than the rounding difference of
-// the two ways of forming x·u (a few units of 1e-16 on unit vectors), so it never rejects a pair
-// the exact test accepts.
-constexpr double kArcPrefilterSlack = kArcSlack + 1e-12;
 
 // The Gauss-map prefilter of one row of edge pairs: A's edge axis k against B's edge axes
 // first .. nB-1, from both shapes' Shape::edgeArcs layout. For x = eA × eB, p and q (A's arc

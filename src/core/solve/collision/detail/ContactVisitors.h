@@ -8,20 +8,14 @@
 #include <limits>
 
 #include "core/base/Math.h"
+#include "core/base/Tolerances.h"
 #include "core/solve/collision/SeparatingAxes.h"
 
 namespace vorlan {
 
-// A relative motion (or direction) with a component this small along an axis does not count.
-constexpr double kContactDirectionEpsilon = 1e-9;
 // Unit of approach speed and of overlap in the step limits: a direction closing slower than
 // this, or an overlap thinner than it, only ramps the step in.
 constexpr double kStepRamp = 0.1;
-
-inline double smoothstep01(double x) {
-    const double t = x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0;
-    return t * t * (3.0 - 2.0 * t);
-}
 
 // How island A (normal nA) and island B (normal nB) move when B is to go along `direction`
 // relative to A: both move tangentially (A against it, B with it), and keep `lift` of the
@@ -89,8 +83,8 @@ struct StepLimitVisitor {
         const double below = z + entry.g, above = entry.c - z;
         const double overlap = std::min(below, above);
         step = std::min(step, std::max(overlap, 0.0) / kStepRamp);
-        const double deep = smoothstep01(overlap / depth);
-        const double aligned = smoothstep01((below >= above ? y : -y) / kStepRamp);
+        const double deep = smoothstep(overlap / depth);
+        const double aligned = smoothstep((below >= above ? y : -y) / kStepRamp);
         factor = std::min(factor, aligned * (1.0 - deep) + deep);
         return AxisVisit::Continue;
     }
