@@ -17,6 +17,7 @@
 #include "core/bind/BindBuilder.h"
 #include "core/bind/BodyTriangleIndex.h"
 #include "core/bind/ConvexHull.h"
+#include "core/bind/DriverSampling.h"
 #include "core/bind/Islands.h"
 #include "core/bind/Neighbours.h"
 #include "core/record/BindText.h"
@@ -32,7 +33,8 @@ struct Creature {
     IslandPartition partition;
     DriverSurface surface;
     std::unique_ptr<BodyTriangleIndex> index;
-    BindData bind;  // built once, for the edge and text stages
+    BindData bind;                    // built once, for the edge and text stages
+    std::vector<Matrix4> restFrames;  // per island, from its first sample, for the footprint stage
 };
 
 // 250 rings x 200 around = 50k quads = 100k triangles.
@@ -59,6 +61,9 @@ const Creature& creature(int islands) {
     c.surface = buildDriverSurface(c.body, c.bodyStarts);
     c.index = std::make_unique<BodyTriangleIndex>(c.surface, c.body.points);
     c.bind = buildBindRecord(c.scales, c.body, {}, {}).bind;
+    for (const BindIsland& island : c.bind.islands)
+        c.restFrames.push_back(island.samples.empty() ? Matrix4::identity()
+                                                      : restFrame(island.samples.front(), c.body.points));
     return c;
 }
 
@@ -98,13 +103,13 @@ void BM_Footprints(benchmark::State& state) {
         double sum = 0.0;
         for (std::size_t i = 0; i < c.partition.islandVertices.size(); ++i) {
             BindIsland island;
-            island.restFrame = c.bind.islands[i].restFrame;
+            const Matrix4& frame = c.restFrames[i];
             const CenterAndRadius cr = islandCenterAndRadius(c.partition.islandVertices[i], c.scales.points);
             island.center = cr.center;
             island.radius = cr.radius;
-            const Vec3 n = islandFaceNormal(c.partition.islandPolygons[i], c.scales, c.scalesStarts,
-                                            island.restFrame.row(2));
-            computeFootprint(c.partition.islandVertices[i], c.scales.points, n, island);
+            const Vec3 n =
+                islandFaceNormal(c.partition.islandPolygons[i], c.scales, c.scalesStarts, frame.row(2));
+            computeFootprint(c.partition.islandVertices[i], c.scales.points, n, frame, island);
             sum += island.footprintRadius;
         }
         benchmark::DoNotOptimize(sum);
@@ -147,7 +152,7 @@ void BM_EdgesGridIds(benchmark::State& state) {
     for (std::size_t i = 0; i < islands.size(); ++i) {
         islands[i].center = islandCenterAndRadius(partition.islandVertices[i], scales.points).center;
         const Vec3 n = islandFaceNormal(partition.islandPolygons[i], scales, starts, Vec3{0.0, 0.0, 1.0});
-        computeFootprint(partition.islandVertices[i], scales.points, n, islands[i]);
+        computeFootprint(partition.islandVertices[i], scales.points, n, Matrix4::identity(), islands[i]);
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(neighbourEdges(islands, 6, 0.0, RegionMode::Global, 0, {}, {}));

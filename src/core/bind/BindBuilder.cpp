@@ -157,14 +157,17 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
                                             options.driverRegionMode, patch, query, &index);
         if (!sampled.error.empty()) return failure(std::move(sampled.error));
         island.samples = std::move(sampled.samples);
-        if (!island.samples.empty()) island.restFrame = restFrame(island.samples.front(), body.points);
-        const DriverNormal driver = driverNormalAndStability(island.samples, body.points, island.restFrame);
+        // The rest frame only orients the driver normal and the footprint here; it does not
+        // leave the builder, as the text does not carry it.
+        const Matrix4 frame =
+            island.samples.empty() ? Matrix4::identity() : restFrame(island.samples.front(), body.points);
+        const DriverNormal driver = driverNormalAndStability(island.samples, body.points, frame);
         island.driverNormal = driver.normal;
         island.driverNormalStability = driver.stability;
 
         const Vec3 faceNormal =
-            islandFaceNormal(partition.islandPolygons[id], scales, scalesStarts, island.restFrame.row(2));
-        computeFootprint(vertices, scales.points, faceNormal, island);
+            islandFaceNormal(partition.islandPolygons[id], scales, scalesStarts, frame.row(2));
+        computeFootprint(vertices, scales.points, faceNormal, frame, island);
 
         island.footprintAxis = stableUnit(island.footprintAxis);
         island.footprintNormal = stableUnit(island.footprintNormal);

@@ -30,7 +30,7 @@ struct BindOptions {
 struct BuildResult {
     bool ok = false;
     std::string error;  // "vorlanBind: ..." on failure; empty on success
-    BindData bind;      // the finished record (restFrame filled); empty on failure
+    BindData bind;      // the finished record, nothing in it that `text` lacks; empty on failure
     std::string text;   // writeBindText of `bind`; empty on failure
     std::int32_t islandCount = 0;
 };

@@ -156,7 +156,7 @@ Vec3 perpendicularTo(const Vec3& n) {
 }
 
 void computeFootprint(const std::vector<std::int32_t>& vertexIds, const std::vector<Point>& points,
-                      const Vec3& faceNormal, BindIsland& island) {
+                      const Vec3& faceNormal, const Matrix4& restFrame, BindIsland& island) {
     island.footprintCenter = island.center;
     island.footprintAxis = {1.0, 0.0, 0.0};
     island.footprintNormal = {0.0, 0.0, 1.0};
@@ -167,7 +167,7 @@ void computeFootprint(const std::vector<std::int32_t>& vertexIds, const std::vec
 
     const Point& center = island.center;
     Vec3 n{0.0, 0.0, 1.0};
-    const Vec3 frameNormal = island.restFrame.row(2);
+    const Vec3 frameNormal = restFrame.row(2);
     if (faceNormal.length() > kLengthEpsilon) {
         n = faceNormal / faceNormal.length();
     } else if (frameNormal.length() > kLengthEpsilon) {
@@ -184,7 +184,7 @@ void computeFootprint(const std::vector<std::int32_t>& vertexIds, const std::vec
     island.radius = radius;
     island.footprintRadius = radius;
 
-    const Vec3 frameX = island.restFrame.row(0);
+    const Vec3 frameX = restFrame.row(0);
     Vec3 u = frameX - n * dot(frameX, n);
     u = u.length() <= kLengthEpsilon ? perpendicularTo(n) : u / u.length();
     Vec3 v = cross(n, u);

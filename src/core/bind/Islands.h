@@ -45,12 +45,13 @@ Vec3 islandFaceNormal(const std::vector<std::int32_t>& polygonIds, const MeshSna
                       const std::vector<std::size_t>& starts, const Vec3& reference);
 
 // Writes footprintCenter, footprintAxis, footprintHalfLength, footprintRadius, footprintNormal,
-// radius and hull of `island`, reading its center and restFrame (rows 0 and 2 are the in-plane
-// and normal references). The capsule's axis is the principal direction of the vertices in the
-// plane of `faceNormal`; its width is the extent across that axis, or the radius for a straight
-// line of vertices. After this, radius is the largest in-plane distance from the center.
+// radius and hull of `island`, reading its center; rows 0 and 2 of the island's rest frame (the
+// builder's working value, DriverSampling.h) are the in-plane and normal references. The capsule's axis is
+// the principal direction of the vertices in the plane of `faceNormal`; its width is the extent across that
+// axis, or the radius for a straight line of vertices. After this, radius is the largest in-plane distance
+// from the center.
 void computeFootprint(const std::vector<std::int32_t>& vertexIds, const std::vector<Point>& points,
-                      const Vec3& faceNormal, BindIsland& island);
+                      const Vec3& faceNormal, const Matrix4& restFrame, BindIsland& island);
 
 // A unit vector perpendicular to the unit vector n: n's component removed from +x (or from +y
 // when n is close to x); +x if that fails.

@@ -11,11 +11,6 @@ namespace vorlan {
 
 namespace {
 
-Vec3 frameAxis(const Vec3& row, const Vec3& fallback) {
-    const double l = row.length();
-    return l > kDirectionEpsilon ? row / l : fallback;
-}
-
 // scaleInFrame as an affine row-vector matrix: linear part sum_i s_i axis_i^T axis_i, and the
 // translation that keeps the origin fixed.
 Matrix4 scaleFrameMatrix(const IslandScaleFrame& f, double sx, double sy, double sz) {
@@ -82,10 +77,7 @@ SolveSettings solveSettingsFrom(const DeformSettings& d) {
 }
 
 IslandScaleFrame islandScaleFrame(const BindIsland& island) {
-    IslandScaleFrame f;
-    f.axis1 = frameAxis(island.restFrame.row(0), {1.0, 0.0, 0.0});
-    f.axis2 = frameAxis(island.restFrame.row(1), {0.0, 1.0, 0.0});
-    f.axis3 = frameAxis(island.restFrame.row(2), {0.0, 0.0, 1.0});
+    IslandScaleFrame f;  // the bind-space axes
     Vec3 sum;
     double weightSum = 0.0;
     for (const DriverSample& s : island.samples) {

@@ -39,8 +39,8 @@ DeformFlags deformFlags(const DeformSettings& settings, const BindData& bind);
 // keep the record defaults.
 SolveSettings solveSettingsFrom(const DeformSettings& settings);
 
-// The frame an island is scaled in: an origin and three unit axes (the island's rest frame
-// rows; a row of length <= 1e-10 falls back to the matching world axis).
+// The frame an island is scaled in: an origin and the bind-space axes, the same for a record
+// fresh from the builder and one parsed from its text.
 struct IslandScaleFrame {
     Point origin;  // weighted mean rest point of the samples with weight > 0, else the center
     Vec3 axis1{1.0, 0.0, 0.0};

@@ -34,11 +34,7 @@ BindData& BindData::operator=(BindData&& o) noexcept {
 
 Segment footprintSegment(const BindIsland& island) {
     Vec3 d{1.0, 0.0, 0.0};
-    if (island.footprintAxis.length() >= kDirectionEpsilon) {
-        d = island.footprintAxis.normalized();
-    } else if (island.restFrame.row(0).length() >= kDirectionEpsilon) {
-        d = island.restFrame.row(0).normalized();
-    }
+    if (island.footprintAxis.length() >= kDirectionEpsilon) d = island.footprintAxis.normalized();
     const Vec3 half = d * island.footprintHalfLength;
     return {island.footprintCenter - half, island.footprintCenter + half};
 }

@@ -53,8 +53,6 @@ struct BindIsland {
     // Closed convex collision hull in the space of `center`, with outward triangles.
     std::vector<Point> collisionHull;
     std::vector<std::array<std::int32_t, 3>> collisionTriangles;
-    // Bind-time frame of the island. Not part of the text: identity in every parsed record.
-    Matrix4 restFrame;
     std::vector<DriverSample> samples;
 };
 
@@ -88,7 +86,7 @@ struct BindData {
 };
 
 // The two ends of an island's footprint core segment. The direction is footprintAxis
-// normalised; if that is shorter than 1e-10, the first row of restFrame; failing that, +x.
+// normalised; +x when that is shorter than 1e-10.
 struct Segment {
     Point start;
     Point end;

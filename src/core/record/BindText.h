@@ -16,8 +16,8 @@ namespace vorlan {
 
 constexpr int kBindTextVersion = 103;
 
-// The written vertexCount is scaleIds.size(). restFrame, restAxisDistance and contactCache are
-// not part of the text.
+// The written vertexCount is scaleIds.size(). restAxisDistance and contactCache are not part of
+// the text.
 std::string writeBindText(const TopologySignature& targetTopology, const TopologySignature& driverTopology,
                           const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
                           const std::vector<NeighborEdge>& spacingEdges,
@@ -27,7 +27,7 @@ std::string writeBindText(const TopologySignature& targetTopology, const Topolog
 std::string writeBindText(const BindData& bind);
 
 // Resets `out` and clears `error`. On success fills `out` (restAxisDistance recomputed,
-// restFrame identity, contactCache empty) and returns true. On failure returns false with the
+// contactCache empty) and returns true. On failure returns false with the
 // first problem's message in `error` (every message starts with "bindData" or
 // "unsupported bindData version" and ends with a full stop); `out` must not be used then.
 // Never throws: running out of memory is a failure like any other.

@@ -66,12 +66,11 @@ BindIsland measure(const MeshSnapshot& m, const Matrix4& frame = Matrix4::identi
     const std::vector<std::size_t> starts = polygonStarts(m);
     const IslandPartition part = extractIslands(m, starts);
     BindIsland island;
-    island.restFrame = frame;
     const CenterAndRadius cr = islandCenterAndRadius(part.islandVertices[0], m.points);
     island.center = cr.center;
     island.radius = cr.radius;
     const Vec3 normal = islandFaceNormal(part.islandPolygons[0], m, starts, frame.row(2));
-    computeFootprint(part.islandVertices[0], m.points, normal, island);
+    computeFootprint(part.islandVertices[0], m.points, normal, frame, island);
     return island;
 }
 
@@ -187,7 +186,7 @@ TEST(Islands, RadiusIsMeasuredInThePlate) {
     island.radius = cr.radius;
     EXPECT_NEAR(island.radius, 8.0, 1e-12);
     computeFootprint(all, m.points, islandFaceNormal(part.islandPolygons[0], m, starts, Vec3(0, 0, 1)),
-                     island);
+                     Matrix4::identity(), island);
     EXPECT_NEAR(island.radius, 1.0, 1e-12);
     expectNear(island.footprintNormal, Vec3(0, 0, 1));
 }

@@ -5,8 +5,11 @@
 #include <functional>
 #include <random>
 
+#include "core/bind/BindBuilder.h"
 #include "core/deform/DeformPipeline.h"
+#include "core/record/BindText.h"
 #include "support/IslandFixtures.h"
+#include "support/SyntheticCreature.h"
 
 namespace vorlan {
 namespace {
@@ -357,6 +360,63 @@ TEST(Deform, VertexPassesAgreeBitForBit) {
     EXPECT_EQ(runVertexPass(smallerContext, source), VertexPassMode::Serial);
     EXPECT_EQ(std::memcmp(mesh.data(), reference.data(), 19999 * sizeof(Point)), 0);
     EXPECT_EQ(mesh[19999], rest[19999]);
+}
+
+// The deformer only ever sees binds parsed from text, so the builder's record must carry nothing
+// the text drops: deformed with scaling, spacing and collision on, both give the same bits.
+TEST(Deform, BuiltBindDeformsLikeItsParsedTwin) {
+    testing::Tube tube;
+    testing::Plates plates;
+    plates.count = 150;  // above the parallel thresholds of the fit and the solver
+    const MeshSnapshot body = testing::makeTubeBody(tube);
+    const MeshSnapshot scales = testing::makePlates(tube, plates);
+    const BuildResult built = buildBind(scales, body, {}, {});
+    ASSERT_TRUE(built.ok) << built.error;
+    BindData parsed;
+    std::string error;
+    ASSERT_TRUE(parseBindText(built.text, parsed, error)) << error;
+
+    testing::Tube bent = tube;
+    bent.bend = 1.35;
+    const std::vector<Point> driver = testing::makeTubeBody(bent).points;
+    struct Row {
+        const char* name;
+        std::function<void(DeformSettings&)> change;
+    };
+    const Row rows[] = {
+        {"scaleX 2", [](DeformSettings& s) { s.scaleX = 2.0; }},
+        {"scaled, weakened rotation, lifted",
+         [](DeformSettings& s) {
+             s.scaleX = 1.5;
+             s.scaleZ = 0.5;
+             s.rotationStrength = 0.5;
+             s.normalOffset = 0.05;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DeformSettings settings;
+        settings.relaxation = 0.5;
+        settings.collisionStrength = 1.0;
+        settings.collisionMode = CollisionMode::ConvexHull;
+        row.change(settings);
+        std::vector<Point> results[2];
+        for (int twin = 0; twin < 2; ++twin) {
+            BindData bind = twin == 0 ? built.bind : parsed;
+            const DeformFlags flags = deformFlags(settings, bind);
+            ASSERT_TRUE(flags.solverNeeded && flags.scaling);
+            const IslandTransforms t = prepareIslandTransforms(bind, driver, settings, flags, nullptr);
+            EXPECT_TRUE(t.solved);
+            const VertexPassContext context = makeVertexPassContext(bind, t, settings, flags, Matrix4{});
+            results[twin] = scales.points;
+            VertexArrays arrays;
+            arrays.points = results[twin].data();
+            arrays.count = results[twin].size();
+            runVertexPass(context, arrays);
+        }
+        ASSERT_EQ(results[0].size(), results[1].size());
+        EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(Point)), 0);
+    }
 }
 
 }  // namespace

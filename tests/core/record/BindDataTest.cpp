@@ -135,16 +135,13 @@ TEST(BindData, CopySharesTheCacheAndMoveEmptiesTheSource) {
     EXPECT_EQ(bind.contactCache, nullptr);
 }
 
-TEST(BindData, FootprintSegmentFallsBackToTheRestFrame) {
+TEST(BindData, FootprintSegmentFallsBackToX) {
     BindIsland island;
     island.footprintCenter = Point{1, 0, 0};
     island.footprintHalfLength = 2.0;
     island.footprintAxis = Vec3{0, 3, 0};
     EXPECT_EQ(footprintSegment(island).end, Point(1, 2, 0));
     island.footprintAxis = Vec3{};
-    island.restFrame.setRow(0, Vec3{0, 0, 5});
-    EXPECT_EQ(footprintSegment(island).end, Point(1, 0, 2));
-    island.restFrame.setRow(0, Vec3{});
     EXPECT_EQ(footprintSegment(island).start, Point(-1, 0, 0));
 }
 

@@ -47,7 +47,6 @@ void expectSameRecord(const BindData& expected, const BindData& actual) {
         for (std::size_t k = 0; k < e.collisionHull.size(); ++k)
             EXPECT_TRUE(same(a.collisionHull[k], e.collisionHull[k]));
         EXPECT_EQ(a.collisionTriangles, e.collisionTriangles);
-        EXPECT_EQ(a.restFrame, Matrix4::identity());
         ASSERT_EQ(a.samples.size(), e.samples.size());
         for (std::size_t k = 0; k < e.samples.size(); ++k) {
             EXPECT_EQ(a.samples[k].vertexIds, e.samples[k].vertexIds);
@@ -92,7 +91,6 @@ TEST(BindText, RoundTripIsBitExact) {
     for (BindIsland& island : bind.islands) {
         island.center.x = awkward[k++ % std::size(awkward)];
         island.samples[0].restPoint.y = awkward[k++ % std::size(awkward)];
-        island.restFrame(0, 0) = 5.0;  // not part of the text
     }
     bind.spacingEdges[0].restAxisDistance = -7.0;  // recomputed on parse
 
