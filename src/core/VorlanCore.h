@@ -18,8 +18,9 @@
 #include "core/bind/BodyTriangleIndex.h"
 #include "core/bind/MeshSnapshot.h"
 
-// fit: one rigid pose per island
+// fit: one rigid pose per island, and where an island sits
 #include "core/fit/IslandFit.h"
+#include "core/fit/IslandPlacement.h"
 #include "core/fit/IslandPose.h"
 
 // solve: spacing and collision corrections of the fitted poses, and the contact report

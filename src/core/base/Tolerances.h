@@ -15,7 +15,8 @@ namespace vorlan {
 // directions, summed sample normals.
 constexpr double kDirectionEpsilon = 1e-10;
 // Sample weights summing to this or less carry no position: the text reader refuses the island,
-// the fit fails, and the deformer's scale origin falls back to the island's center.
+// the fit fails, and the deformer's scale origin falls back to the island's center (the
+// solver's to kSolverEpsilon).
 constexpr double kMinWeightSum = 1e-10;
 
 // ---- On thresholds

@@ -11,20 +11,17 @@ namespace vorlan {
 
 namespace {
 
-// scaleInFrame as an affine row-vector matrix: linear part sum_i s_i axis_i^T axis_i, and the
-// translation that keeps the origin fixed.
-Matrix4 scaleFrameMatrix(const IslandScaleFrame& f, double sx, double sy, double sz) {
+// An island's scaling as an affine row-vector matrix: the scale on the diagonal and the
+// translation that keeps the scale origin fixed.
+Matrix4 scaleMatrix(const IslandPlacement& placement) {
     Matrix4 m;
-    const Vec3 axes[3] = {f.axis1, f.axis2, f.axis3};
-    const double scales[3] = {sx, sy, sz};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            double v = 0.0;
-            for (int i = 0; i < 3; ++i) v += axes[i][r] * axes[i][c] * scales[i];
-            m(r, c) = v;
-        }
-    m.setTranslation(f.origin.asVector() - f.origin.asVector() * m);
+    for (int k = 0; k < 3; ++k) m(k, k) = placement.scale[k];
+    m.setTranslation(placement.scaleOrigin.asVector() - placement.scaleOrigin.asVector() * m);
     return m;
+}
+
+bool normalOffsetOn(const DeformSettings& settings) {
+    return std::fabs(settings.normalOffset) > kSettingOn;
 }
 
 // a·b for affine row-vector matrices (last column 0, 0, 0, 1), which all island, frame and
@@ -76,23 +73,14 @@ SolveSettings solveSettingsFrom(const DeformSettings& d) {
     return s;
 }
 
-IslandScaleFrame islandScaleFrame(const BindIsland& island) {
-    IslandScaleFrame f;  // the bind-space axes
-    Vec3 sum;
-    double weightSum = 0.0;
-    for (const DriverSample& s : island.samples) {
-        if (!(s.weight > 0.0)) continue;
-        sum += s.restPoint.asVector() * s.weight;
-        weightSum += s.weight;
-    }
-    f.origin = weightSum > kMinWeightSum ? Point(sum / weightSum) : island.center;
-    return f;
-}
-
-Point scaleInFrame(const Point& p, const IslandScaleFrame& f, double sx, double sy, double sz) {
-    const Vec3 d = p - f.origin;
-    return f.origin + f.axis1 * (dot(d, f.axis1) * sx) + f.axis2 * (dot(d, f.axis2) * sy) +
-           f.axis3 * (dot(d, f.axis3) * sz);
+PlacementSettings placementSettings(const DeformSettings& settings, const DeformFlags& flags) {
+    PlacementSettings p;
+    p.scale = {settings.scaleX, settings.scaleY, settings.scaleZ};
+    p.scaled = flags.scaling;
+    p.rotationStrength = flags.rotationBlend ? settings.rotationStrength : 1.0;
+    p.normalOffset = normalOffsetOn(settings) ? settings.normalOffset : 0.0;
+    p.minWeightSum = kMinWeightSum;
+    return p;
 }
 
 IslandTransforms prepareIslandTransforms(BindData& bind, const std::vector<Point>& driverPoints,
@@ -100,11 +88,6 @@ IslandTransforms prepareIslandTransforms(BindData& bind, const std::vector<Point
                                          IslandWeightSource* weights, Execution execution) {
     IslandTransforms out;
     const std::size_t n = bind.islands.size();
-    if (flags.scaling) {
-        out.frames.resize(n);
-        forEachIndex(n, kFitParallelFrom, execution,
-                     [&](std::size_t i) { out.frames[i] = islandScaleFrame(bind.islands[i]); });
-    }
     out.poses = fitAllIslands(bind, driverPoints, settings.rotationStability, execution);
 
     if (flags.solverNeeded) {
@@ -122,15 +105,18 @@ IslandTransforms prepareIslandTransforms(BindData& bind, const std::vector<Point
         out.solved = true;
     }
 
-    if (flags.rotationBlend) {
+    // The solver's offsets are in the pose matrices by now, so the rotation is weakened about
+    // the pivot where the corrected pose puts it.
+    const bool keepPlacements = flags.scaling || normalOffsetOn(settings);
+    if (keepPlacements || flags.rotationBlend) {
+        if (keepPlacements) out.placements.resize(n);
+        const PlacementSettings placing = placementSettings(settings, flags);
         forEachIndex(n, kFitParallelFrom, execution, [&](std::size_t i) {
             IslandPose& pose = out.poses[i];
             if (!pose.valid) return;
-            Point restCenter = bind.islands[i].center;
-            if (flags.scaling)
-                restCenter = scaleInFrame(restCenter, out.frames[i], settings.scaleX, settings.scaleY,
-                                          settings.scaleZ);
-            pose.matrix = blendIslandRotation(pose.matrix, restCenter, settings.rotationStrength);
+            const IslandPlacement placement = placeIsland(bind.islands[i], pose.matrix, pose.normal, placing);
+            pose.matrix = placement.matrix;
+            if (keepPlacements) out.placements[i] = placement;
         });
     }
     return out;
@@ -147,17 +133,16 @@ VertexPassContext makeVertexPassContext(const BindData& bind, const IslandTransf
     context.matrices.resize(n);
     context.valid.assign(n, 0);
     const Matrix4 worldInverse = world.inverse();
-    const bool offset = std::fabs(settings.normalOffset) > kSettingOn;
-    const bool scaled = flags.scaling && transforms.frames.size() >= n;
+    const bool placed = transforms.placements.size() >= n;
+    const bool lifted = placed && normalOffsetOn(settings);
+    const bool scaled = placed && flags.scaling;
     forEachIndex(n, kFitParallelFrom, execution, [&](std::size_t i) {
         const IslandPose& pose = transforms.poses[i];
         if (!pose.valid) return;
         Matrix4 island = pose.matrix;
-        if (offset) island.setTranslation(island.translationPart() + pose.normal * settings.normalOffset);
+        if (lifted) island.setTranslation(island.translationPart() + transforms.placements[i].lift);
         Matrix4 toWorld = world;
-        if (scaled)
-            toWorld = affineProduct(toWorld, scaleFrameMatrix(transforms.frames[i], settings.scaleX,
-                                                              settings.scaleY, settings.scaleZ));
+        if (scaled) toWorld = affineProduct(toWorld, scaleMatrix(transforms.placements[i]));
         context.matrices[i] = affineProduct(affineProduct(toWorld, island), worldInverse);
         context.valid[i] = 1;
     });

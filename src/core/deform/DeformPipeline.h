@@ -18,6 +18,7 @@
 #include "core/deform/DeformSettings.h"
 #include "core/deform/VertexPass.h"
 #include "core/fit/IslandFit.h"
+#include "core/fit/IslandPlacement.h"
 #include "core/fit/IslandPose.h"
 #include "core/record/BindData.h"
 #include "core/solve/SolveSettings.h"
@@ -39,19 +40,9 @@ DeformFlags deformFlags(const DeformSettings& settings, const BindData& bind);
 // keep the record defaults.
 SolveSettings solveSettingsFrom(const DeformSettings& settings);
 
-// The frame an island is scaled in: an origin and the bind-space axes, the same for a record
-// fresh from the builder and one parsed from its text.
-struct IslandScaleFrame {
-    Point origin;  // weighted mean rest point of the samples with weight > 0, else the center
-    Vec3 axis1{1.0, 0.0, 0.0};
-    Vec3 axis2{0.0, 1.0, 0.0};
-    Vec3 axis3{0.0, 0.0, 1.0};
-};
-
-IslandScaleFrame islandScaleFrame(const BindIsland& island);
-
-// origin + sum over the axes of axis·((p - origin)·axis)·scale.
-Point scaleInFrame(const Point& p, const IslandScaleFrame& frame, double sx, double sy, double sz);
+// How the deformer places islands (IslandPlacement.h): only what `flags` and the normal offset
+// (beyond 1e-10) turn on, the scale origin from positive weights summing above 1e-10.
+PlacementSettings placementSettings(const DeformSettings& settings, const DeformFlags& flags);
 
 // The per-island lists the solver reads (one value per island; missing values read as their
 // defaults 1, 1 and 0.5).
@@ -90,14 +81,17 @@ private:
 
 // Final island poses of one evaluation.
 struct IslandTransforms {
-    std::vector<IslandPose> poses;         // one per island
-    std::vector<IslandScaleFrame> frames;  // one per island when scaling, else empty
-    bool solved = false;                   // the solver ran
+    std::vector<IslandPose> poses;  // one per island
+    // Where each island with a valid pose sits, one per island when the islands are scaled or
+    // lifted along their normals; empty otherwise.
+    std::vector<IslandPlacement> placements;
+    bool solved = false;  // the solver ran
 };
 
 // Fits every island, runs the solver when flags.solverNeeded (asking `weights` for its lists;
-// no source means all defaults) and adds its offsets to the translations, then weakens the
-// rotations about the (scaled) rest centers when flags.rotationBlend. The bind is read, except
+// no source means all defaults) and adds its offsets to the translations, then places every
+// island (placeIsland with placementSettings): its rotation weakened about its (scaled) rest
+// center when flags.rotationBlend. The bind is read, except
 // that the solver may fill its contact cache.
 IslandTransforms prepareIslandTransforms(BindData& bind, const std::vector<Point>& driverPoints,
                                          const DeformSettings& settings, const DeformFlags& flags,

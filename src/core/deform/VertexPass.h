@@ -29,7 +29,7 @@ namespace vorlan {
 constexpr std::size_t kVertexParallelFrom = 20000;
 
 // Everything a vertex needs, reduced to one object-space matrix per island:
-// world · scale frame · pose · normal offset · world inverse. Built once per evaluation.
+// world · scale · pose · normal offset · world inverse. Built once per evaluation.
 struct VertexPassContext {
     std::int32_t vertexCount = 0;            // vertices bound (at most scaleIds' length)
     const std::int32_t* scaleIds = nullptr;  // into the bind, which must outlive the pass

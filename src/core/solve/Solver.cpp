@@ -77,28 +77,13 @@ double islandWeight(const std::vector<double>& list, std::size_t index, double f
     return clampUnit(list[index]);
 }
 
-Matrix4 blendIslandRotation(const Matrix4& m, const Point& pivot, double strength) {
-    if (strength >= 1.0) return m;
-    const double s = strength > 0.0 ? strength : 0.0;
-    Quat q = Quat::fromMatrix(m).normalized();
-    // Canonical sign, so the blend turns the short way from the identity.
-    const bool negate =
-        q.w < 0.0 || (q.w == 0.0 && (q.x < 0.0 || (q.x == 0.0 && (q.y < 0.0 || (q.y == 0.0 && q.z < 0.0)))));
-    if (negate) q = -q;
-    Matrix4 result = slerp(Quat::identity(), q, s).asMatrix();
-    // The pivot lands where m puts it.
-    result.setTranslation((pivot * m) - Point(pivot.asVector() * result));
-    return result;
-}
-
-Point sampleCentroid(const BindIsland& island) {
-    Vec3 restSum;
-    double weightSum = 0.0;
-    for (const DriverSample& sample : island.samples) {
-        restSum += sample.restPoint.asVector() * sample.weight;
-        weightSum += sample.weight;
-    }
-    return weightSum > kSolverEpsilon ? Point(restSum / weightSum) : island.center;
+PlacementSettings placementSettings(const SolveSettings& settings) {
+    PlacementSettings p;
+    p.scale = {settings.scaleX, settings.scaleY, settings.scaleZ};
+    p.rotationStrength = settings.rotationStrength;
+    p.normalOffset = settings.normalOffset;
+    p.minWeightSum = kSolverEpsilon;
+    return p;
 }
 
 SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& poses,
@@ -118,17 +103,17 @@ SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& p
     const bool unitScale =
         std::fabs(scale.x) == 1.0 && std::fabs(scale.y) == 1.0 && std::fabs(scale.z) == 1.0;
 
+    const PlacementSettings placing = placementSettings(settings);
     forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
         const IslandPose& pose = poses[i];
         if (!pose.valid) return;
-        const BindIsland& island = bind.islands[i];
         SolverIsland& w = work.islands[i];
 
-        w.sampleCentroid = sampleCentroid(island);
-        const Vec3 d = island.center - w.sampleCentroid;
-        w.pivot = w.sampleCentroid + Vec3{scale.x * d.x, scale.y * d.y, scale.z * d.z};
-        w.matrix = blendIslandRotation(pose.matrix, w.pivot, settings.rotationStrength);
-        w.position = (w.pivot * w.matrix) + pose.normal * settings.normalOffset;
+        const IslandPlacement placement = placeIsland(bind.islands[i], pose.matrix, pose.normal, placing);
+        w.sampleCentroid = placement.scaleOrigin;
+        w.pivot = placement.pivot;
+        w.matrix = placement.matrix;
+        w.position = placement.position();
 
         if (!anyLimit) return;
         MovementLimit& limit = work.limits[i];

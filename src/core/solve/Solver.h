@@ -9,6 +9,7 @@
 
 #include "core/base/Math.h"
 #include "core/base/Parallel.h"
+#include "core/fit/IslandPlacement.h"
 #include "core/fit/IslandPose.h"
 #include "core/record/BindData.h"
 #include "core/solve/SolveSettings.h"
@@ -43,14 +44,9 @@ double localLengthSquared(const MovementLimit& limit, const Vec3& offset);
 // [0, 1] (NaN reads as 0).
 double islandWeight(const std::vector<double>& list, std::size_t index, double fallback);
 
-// Weakens the rotation of `m` toward the identity by `strength` (spherical interpolation of
-// its rotation, taken in canonical sign), keeping `pivot` where `m` puts it. A strength of 1
-// or more returns `m`; a negative or NaN strength acts as 0 (translation only).
-Matrix4 blendIslandRotation(const Matrix4& m, const Point& pivot, double strength);
-
-// The weight-averaged rest point of an island's samples: the point the solver scales the island
-// about. The island's center when it has no samples or their weights do not sum above 1e-9.
-Point sampleCentroid(const BindIsland& island);
+// How the solver and the collision shapes place islands (IslandPlacement.h): every setting as
+// given, the sample centroid from weights summing above 1e-9.
+PlacementSettings placementSettings(const SolveSettings& settings);
 
 // One world-space offset per island (always bind.islands.size() entries). Runs, in order:
 // working data, spacing relaxation (when relaxation > 1e-9 and attachment < 1), the collision

@@ -16,43 +16,6 @@ using testing::spacingSettings;
 
 constexpr double kPi = 3.14159265358979323846;
 
-double rotationAngleAbout(const Matrix4& m, const Vec3& axis) {
-    const Quat q = Quat::fromMatrix(m);
-    const Vec3 v{q.x, q.y, q.z};
-    return 2.0 * std::atan2(dot(v, axis.normalized()), q.w);
-}
-
-TEST(Solver, BlendIslandRotationKeepsThePivot) {
-    struct Row {
-        const char* name;
-        double angle;
-        double strength;
-        double expectedAngle;
-    };
-    const Row rows[] = {
-        {"strength 0 drops the rotation", 1.2, 0.0, 0.0},
-        {"negative strength acts as 0", 1.2, -3.0, 0.0},
-        {"half strength halves the angle", 1.2, 0.5, 0.6},
-        {"three quarter turn blends the short way", 1.5 * kPi, 0.5, -0.25 * kPi},
-        {"strength 0.9999 nearly keeps it", 1.2, 0.9999, 1.2 * 0.9999},
-    };
-    const Vec3 axis = Vec3{0.2, -0.4, 0.9}.normalized();
-    const Point pivot{1, 2, 3};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Matrix4 m = Quat::fromAxisAngle(row.angle, axis).asMatrix();
-        m.setTranslation({4, -5, 6});
-        const Matrix4 blended = blendIslandRotation(m, pivot, row.strength);
-        EXPECT_NEAR(rotationAngleAbout(blended, axis), row.expectedAngle, 1e-9);
-        const Matrix4 expectedRotation = Quat::fromAxisAngle(row.expectedAngle, axis).asMatrix();
-        for (int r = 0; r < 3; ++r) EXPECT_LT((blended.row(r) - expectedRotation.row(r)).length(), 1e-9);
-        EXPECT_LT((pivot * blended).distanceTo(pivot * m), 1e-12);
-    }
-    Matrix4 m = Quat::fromAxisAngle(0.7, axis).asMatrix();
-    m.setTranslation({1, 1, 1});
-    for (double strength : {1.0, 2.0}) EXPECT_EQ(blendIslandRotation(m, pivot, strength), m);
-}
-
 MovementLimit limit(double maxSlide, double maxLift, Vec3 scale = {1, 1, 1}) {
     MovementLimit l;
     l.n = {0, 0, 1};

@@ -83,24 +83,20 @@ const ProfileTable& profileTable() {
     return table;
 }
 
-// Places rest-space points: scaled about the sample centroid, moved by the island matrix, pushed
-// along the pose normal. Remembers the scaled offsets for the shape's local center.
+// Places rest-space points where the island sits (IslandPlacement) and remembers their scaled
+// offsets for the shape's local center.
 struct Placement {
-    Point centroid;
-    Vec3 scale;
-    Matrix4 matrix;
-    Vec3 lift;
+    IslandPlacement island;
     Vec3 offsetSum;
     std::size_t offsetCount = 0;
 
-    Vec3 scaled(const Vec3& v) const { return {v.x * scale.x, v.y * scale.y, v.z * scale.z}; }
+    Vec3 scaled(const Vec3& v) const { return island.scaled(v); }
+    const Matrix4& matrix() const { return island.matrix; }
     Point place(const Point& restPoint) {
-        const Vec3 d = scaled(restPoint - centroid);
+        const Vec3 d = island.scaledOffset(restPoint);
         offsetSum += d;
         ++offsetCount;
-        Point p = Point(centroid.asVector() + d) * matrix + lift;
-        p.w = 1.0;
-        return p;
+        return island.placeOffset(d);
     }
 };
 
@@ -226,9 +222,9 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
     for (const Point& p : v) largestDistance = std::max(largestDistance, p.distanceTo(g0));
     const double planeTolerance =
         std::max(kFacePlaneUlps * largestCoordinate, kFacePlaneRelative * largestDistance);
-    shape.exactHull = std::fabs(settings.scaleX) > kDegenerateScale &&
-                      std::fabs(settings.scaleY) > kDegenerateScale &&
-                      std::fabs(settings.scaleZ) > kDegenerateScale;
+    const Vec3& scale = placement.island.scale;
+    shape.exactHull = std::fabs(scale.x) > kDegenerateScale && std::fabs(scale.y) > kDegenerateScale &&
+                      std::fabs(scale.z) > kDegenerateScale;
 
     std::vector<HullEdge> ownEdges;
     if (!hullEdges) {
@@ -300,7 +296,7 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
         storeCones(shape, cones);
         return;
     }
-    const Vec3 e3 = placement.scaled(frame.normal * (thickness - depth)) * placement.matrix;
+    const Vec3 e3 = placement.scaled(frame.normal * (thickness - depth)) * placement.matrix();
     const Vec3 unit = normalizedOrZero(e3);
     const Vec3 half = e3 * 0.5;
     for (std::size_t i = 0; i < m; ++i) {
@@ -328,7 +324,7 @@ void computeExtras(Shape& shape, const Placement& placement) {
     const double count = static_cast<double>(v.size());
     if (placement.offsetCount > 0)
         shape.localCenter =
-            placement.centroid + placement.offsetSum / static_cast<double>(placement.offsetCount);
+            placement.island.scaleOrigin + placement.offsetSum / static_cast<double>(placement.offsetCount);
 
     Vec3 sum;
     Vec3 lo = v[0].asVector(), hi = lo;
@@ -379,11 +375,7 @@ Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, c
     shape.soaReady = settings.collisionMode != CollisionMode::Capsule;
 
     Placement placement;
-    placement.centroid = sampleCentroid(island);
-    placement.scale = {settings.scaleX, settings.scaleY, settings.scaleZ};
-    const Point pivot = placement.centroid + placement.scaled(island.center - placement.centroid);
-    placement.matrix = blendIslandRotation(poseMatrix, pivot, settings.rotationStrength);
-    placement.lift = poseNormal * settings.normalOffset;
+    placement.island = placeIsland(island, poseMatrix, poseNormal, placementSettings(settings));
 
     const FootprintFrame frame = footprintFrame(island);
     double lo = 0.0, hi = 0.0;

@@ -7,10 +7,10 @@
 // SeparatingAxes.h). Shapes are immutable once built and are read concurrently.
 //
 // Frames: rest shapes are built with the identity pose and live in bind space; current shapes are
-// built with the island's pose and live in world space. Every vertex is placed the same way:
-// scaled about the island's sample centroid, moved by the island matrix (the pose with its
-// rotation weakened by rotationStrength about the scaled rest center), then pushed along the pose
-// normal by normalOffset.
+// built with the island's pose and live in world space. Every vertex is placed where the island
+// sits (placeIsland, IslandPlacement.h): scaled about the island's sample centroid, moved by the
+// island matrix (the pose with its rotation weakened by rotationStrength about the scaled rest
+// center), then pushed along the pose normal by normalOffset.
 #pragma once
 
 #include <algorithm>
