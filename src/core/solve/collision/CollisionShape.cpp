@@ -86,17 +86,17 @@ const ProfileTable& profileTable() {
 // Places rest-space points where the island sits (IslandPlacement) and remembers their scaled
 // offsets for the shape's local center.
 struct Placement {
-    IslandPlacement island;
+    IslandPlacement placed;
     Vec3 offsetSum;
     std::size_t offsetCount = 0;
 
-    Vec3 scaled(const Vec3& v) const { return island.scaled(v); }
-    const Matrix4& matrix() const { return island.matrix; }
+    Vec3 scaled(const Vec3& v) const { return placed.scaled(v); }
+    const Matrix4& matrix() const { return placed.matrix; }
     Point place(const Point& restPoint) {
-        const Vec3 d = island.scaledOffset(restPoint);
+        const Vec3 d = placed.scaledOffset(restPoint);
         offsetSum += d;
         ++offsetCount;
-        return island.placeOffset(d);
+        return placed.placeOffset(d);
     }
 };
 
@@ -104,10 +104,10 @@ struct FootprintFrame {
     Vec3 normal, tangent, bitangent;
 };
 
-FootprintFrame footprintFrame(const BindIsland& island) {
+FootprintFrame footprintFrame(const CollisionShapeInput& in) {
     FootprintFrame f;
-    f.normal = normalizedOr(island.footprintNormal, kUnitY, kSolverEpsilon);
-    const Vec3 axis = island.footprintAxis;
+    f.normal = normalizedOr(in.footprintNormal, kUnitY, kSolverEpsilon);
+    const Vec3 axis = in.footprintAxis;
     f.tangent = normalizedOr(axis - f.normal * dot(f.normal, axis),
                              normalizedOr(cross(f.normal, Vec3{1.0, 0.0, 0.0}), kUnitY, kSolverEpsilon),
                              kSolverEpsilon);
@@ -150,18 +150,33 @@ void storeCones(Shape& shape, const std::vector<AxisCone>& collected) {
     for (const AxisCone& c : collected) shape.edgeCones[next[c.axis]++] = c.cone;
 }
 
-void buildPrism(Shape& shape, const BindIsland& island, const SolveSettings& settings,
-                const FootprintFrame& frame, double lo, double hi, double thickness, Placement& placement,
-                bool wantEdges) {
-    const CollisionMode mode = settings.collisionMode;
+// The extent of the collision hull along the footprint normal, relative to the footprint center
+// and scaled by collisionScale; both 0 without hull points.
+struct HullSpan {
+    double lo = 0.0, hi = 0.0;
+};
+
+HullSpan hullSpan(const CollisionShapeInput& in, const Vec3& normal) {
+    HullSpan span;
+    for (std::size_t i = 0; i < in.collisionHull.size(); ++i) {
+        const double h = dot(normal, in.collisionHull[i] - in.footprintCenter) * in.collisionScale;
+        span.lo = i == 0 ? h : std::min(span.lo, h);
+        span.hi = i == 0 ? h : std::max(span.hi, h);
+    }
+    return span;
+}
+
+void buildPrism(Shape& shape, const CollisionShapeInput& in, const FootprintFrame& frame, double lo,
+                double hi, double thickness, Placement& placement, bool wantEdges) {
+    const CollisionMode mode = in.collisionMode;
     std::vector<std::array<double, 2>> profile;
-    if (mode == CollisionMode::ConvexHull && island.hull.size() >= 3) {
-        for (const Point& p : island.hull) profile.push_back({p.x, p.y});
+    if (mode == CollisionMode::ConvexHull && in.hull.size() >= 3) {
+        for (const Point& p : in.hull) profile.push_back({p.x, p.y});
     } else {
         const ProfileTable& table = profileTable();
         const bool radiusMode = mode == CollisionMode::Radius;
-        const double k = (radiusMode ? island.radius : island.footprintRadius) / table.edgeMidpointRatio;
-        const double l = radiusMode ? 0.0 : island.footprintHalfLength;
+        const double k = (radiusMode ? in.radius : in.footprintRadius) / table.edgeMidpointRatio;
+        const double l = radiusMode ? 0.0 : in.footprintHalfLength;
         for (int i = 0; i < kProfileSides; ++i) {
             const double c = table.cosine[i];
             profile.push_back({k * c + (c >= 0.0 ? l : -l), k * table.sine[i]});
@@ -170,13 +185,13 @@ void buildPrism(Shape& shape, const BindIsland& island, const SolveSettings& set
     const std::size_t n = profile.size();
     if (n < 3) return;
 
-    const Point base = mode == CollisionMode::Radius ? island.center : island.footprintCenter;
+    const Point base = mode == CollisionMode::Radius ? in.center : in.footprintCenter;
     const double mid = 0.5 * (lo + hi);
     const double layers[2] = {mid - 0.5 * thickness, mid + 0.5 * thickness};
     shape.vertices.reserve(2 * n);
     for (double z : layers) {
         for (const auto& xy : profile) {
-            const Vec3 inPlane = (frame.tangent * xy[0] + frame.bitangent * xy[1]) * settings.collisionScale;
+            const Vec3 inPlane = (frame.tangent * xy[0] + frame.bitangent * xy[1]) * in.collisionScale;
             shape.vertices.push_back(placement.place(base + inPlane + frame.normal * z));
         }
     }
@@ -201,13 +216,13 @@ void buildPrism(Shape& shape, const BindIsland& island, const SolveSettings& set
     }
 }
 
-void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& settings,
-               const FootprintFrame& frame, double depth, double thickness, Placement& placement,
-               const std::vector<HullEdge>* hullEdges, bool wantEdges) {
-    const Point& fc = island.footprintCenter;
-    shape.vertices.reserve(2 * island.collisionHull.size());
-    for (const Point& p : island.collisionHull)
-        shape.vertices.push_back(placement.place(fc + (p - fc) * settings.collisionScale));
+void buildHull(Shape& shape, const CollisionShapeInput& in, const FootprintFrame& frame, double depth,
+               double thickness, Placement& placement, const std::vector<HullEdge>* hullEdges,
+               bool wantEdges) {
+    const Point& fc = in.footprintCenter;
+    shape.vertices.reserve(2 * in.collisionHull.size());
+    for (const Point& p : in.collisionHull)
+        shape.vertices.push_back(placement.place(fc + (p - fc) * in.collisionScale));
     const std::vector<Point>& v = shape.vertices;
     const std::size_t m = v.size();
 
@@ -222,13 +237,13 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
     for (const Point& p : v) largestDistance = std::max(largestDistance, p.distanceTo(g0));
     const double planeTolerance =
         std::max(kFacePlaneUlps * largestCoordinate, kFacePlaneRelative * largestDistance);
-    const Vec3& scale = placement.island.scale;
+    const Vec3& scale = placement.placed.scale;
     shape.exactHull = std::fabs(scale.x) > kDegenerateScale && std::fabs(scale.y) > kDegenerateScale &&
                       std::fabs(scale.z) > kDegenerateScale;
 
     std::vector<HullEdge> ownEdges;
     if (!hullEdges) {
-        ownEdges = buildHullEdges(island);
+        ownEdges = buildHullEdges(in.collisionTriangles);
         hullEdges = &ownEdges;
     }
 
@@ -239,14 +254,14 @@ void buildHull(Shape& shape, const BindIsland& island, const SolveSettings& sett
         Vec3 outward;
         bool wellDefined = false;
     };
-    const std::size_t triangleCount = island.collisionTriangles.size();
+    const std::size_t triangleCount = in.collisionTriangles.size();
     std::vector<Face> faces(triangleCount);
     // Most hulls have few distinct directions; reserving spares the first reallocations.
     constexpr std::size_t kAxesReserved = 16;
     shape.faceAxes.reserve(std::min(triangleCount, kAxesReserved));
     shape.edgeAxes.reserve(std::min(hullEdges->size() + 1, kAxesReserved));
     for (std::size_t t = 0; t < triangleCount; ++t) {
-        const auto& tri = island.collisionTriangles[t];
+        const auto& tri = in.collisionTriangles[t];
         if (!inRange(tri[0]) || !inRange(tri[1]) || !inRange(tri[2])) {
             shape.exactHull = false;
             continue;
@@ -324,7 +339,7 @@ void computeExtras(Shape& shape, const Placement& placement) {
     const double count = static_cast<double>(v.size());
     if (placement.offsetCount > 0)
         shape.localCenter =
-            placement.island.scaleOrigin + placement.offsetSum / static_cast<double>(placement.offsetCount);
+            placement.placed.scaleOrigin + placement.offsetSum / static_cast<double>(placement.offsetCount);
 
     Vec3 sum;
     Vec3 lo = v[0].asVector(), hi = lo;
@@ -368,44 +383,69 @@ void computeExtras(Shape& shape, const Placement& placement) {
 
 }  // namespace
 
-Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, const Vec3& poseNormal,
-                          const SolveSettings& settings, const std::vector<HullEdge>* hullEdges,
+CollisionShapeInput collisionShapeInput(const BindIsland& island, const Matrix4& poseMatrix,
+                                        const Vec3& poseNormal, const SolveSettings& settings) {
+    CollisionShapeInput in;
+    in.center = island.center;
+    in.radius = island.radius;
+    in.footprintCenter = island.footprintCenter;
+    in.footprintAxis = island.footprintAxis;
+    in.footprintNormal = island.footprintNormal;
+    in.footprintHalfLength = island.footprintHalfLength;
+    in.footprintRadius = island.footprintRadius;
+    in.hull = {island.hull.data(), island.hull.size()};
+    in.collisionHull = {island.collisionHull.data(), island.collisionHull.size()};
+    in.collisionTriangles = {island.collisionTriangles.data(), island.collisionTriangles.size()};
+    in.collisionMode = settings.collisionMode;
+    in.collisionScale = settings.collisionScale;
+    const HullSpan span = hullSpan(in, normalizedOr(in.footprintNormal, kUnitY, kSolverEpsilon));
+    in.thickness =
+        std::max(span.hi - span.lo, settings.collisionThickness > 0.0 ? settings.collisionThickness : 0.0);
+    in.placement = placeIsland(island, poseMatrix, poseNormal, placementSettings(settings));
+    return in;
+}
+
+Shape buildCollisionShape(const CollisionShapeInput& in, const std::vector<HullEdge>* hullEdges,
                           bool wantEdges, bool computeExtrasToo) {
     Shape shape;
-    shape.soaReady = settings.collisionMode != CollisionMode::Capsule;
+    shape.soaReady = in.collisionMode != CollisionMode::Capsule;
 
     Placement placement;
-    placement.island = placeIsland(island, poseMatrix, poseNormal, placementSettings(settings));
+    placement.placed = in.placement;
 
-    const FootprintFrame frame = footprintFrame(island);
-    double lo = 0.0, hi = 0.0;
-    for (std::size_t i = 0; i < island.collisionHull.size(); ++i) {
-        const double h =
-            dot(frame.normal, island.collisionHull[i] - island.footprintCenter) * settings.collisionScale;
-        lo = i == 0 ? h : std::min(lo, h);
-        hi = i == 0 ? h : std::max(hi, h);
-    }
-    const double depth = hi - lo;
-    const double thickness =
-        std::max(depth, settings.collisionThickness > 0.0 ? settings.collisionThickness : 0.0);
+    const FootprintFrame frame = footprintFrame(in);
+    const HullSpan span = hullSpan(in, frame.normal);
+    const double depth = span.hi - span.lo;
+    const double thickness = std::max(depth, in.thickness);
 
-    if (settings.collisionMode == CollisionMode::ConvexHull && !island.collisionTriangles.empty())
-        buildHull(shape, island, settings, frame, depth, thickness, placement, hullEdges, wantEdges);
+    if (in.collisionMode == CollisionMode::ConvexHull && !in.collisionTriangles.empty())
+        buildHull(shape, in, frame, depth, thickness, placement, hullEdges, wantEdges);
     else
-        buildPrism(shape, island, settings, frame, lo, hi, thickness, placement, wantEdges);
+        buildPrism(shape, in, frame, span.lo, span.hi, thickness, placement, wantEdges);
 
     if (computeExtrasToo && !shape.vertices.empty()) computeExtras(shape, placement);
     return shape;
 }
 
+Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, const Vec3& poseNormal,
+                          const SolveSettings& settings, const std::vector<HullEdge>* hullEdges,
+                          bool wantEdges, bool computeExtrasToo) {
+    return buildCollisionShape(collisionShapeInput(island, poseMatrix, poseNormal, settings), hullEdges,
+                               wantEdges, computeExtrasToo);
+}
+
 std::vector<HullEdge> buildHullEdges(const BindIsland& island) {
+    return buildHullEdges(ArrayView<std::array<std::int32_t, 3>>{island.collisionTriangles.data(),
+                                                                 island.collisionTriangles.size()});
+}
+
+std::vector<HullEdge> buildHullEdges(ArrayView<std::array<std::int32_t, 3>> triangles) {
     // Every triangle side keyed by its undirected edge; a stable sort keeps triangle order among
     // equal keys, so each edge's triangles come out ascending.
     struct Side {
         std::int32_t a, b, triangle;
     };
     std::vector<Side> sides;
-    const auto& triangles = island.collisionTriangles;
     sides.reserve(3 * triangles.size());
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         for (int k = 0; k < 3; ++k) {

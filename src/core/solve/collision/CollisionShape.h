@@ -22,6 +22,7 @@
 
 #include "core/base/ArrayView.h"
 #include "core/base/Math.h"
+#include "core/fit/IslandPlacement.h"
 #include "core/record/BindData.h"
 #include "core/solve/SolveSettings.h"
 
@@ -103,22 +104,56 @@ inline ConeRange conesOf(const Shape& shape, std::size_t axis) {
     return {shape.edgeCones.data() + from, to - from};
 }
 
+// Everything the collision shape of one island is built from, and nothing else: the builder reads
+// only this record, and the contact cache key hashes every field of the rest shapes' records, so
+// what a cached shape depends on and what the key covers cannot drift apart. The lists are views
+// into the BindIsland the record was made from, which must outlive it.
+struct CollisionShapeInput {
+    // The island's rest geometry (BindData.h).
+    Point center;
+    double radius = 0.0;
+    Point footprintCenter;
+    Vec3 footprintAxis{1.0, 0.0, 0.0};
+    Vec3 footprintNormal{0.0, 0.0, 1.0};
+    double footprintHalfLength = 0.0;
+    double footprintRadius = 0.0;
+    ArrayView<Point> hull;
+    ArrayView<Point> collisionHull;
+    ArrayView<std::array<std::int32_t, 3>> collisionTriangles;
+    // What is made of it.
+    CollisionMode collisionMode = CollisionMode::ConvexHull;
+    double collisionScale = 1.0;
+    // The extent along the footprint normal: the scaled hull depth, or collisionThickness when
+    // that is positive and larger. A thinner value acts as the hull depth.
+    double thickness = 0.0;
+    // Where the island sits.
+    IslandPlacement placement;
+};
+
+// The record for one island: its geometry, the collision settings, and its placement for the
+// pose (poseMatrix rest to current, identity for rest shapes; poseNormal the current normal, not
+// normalised here, which scales normalOffset as given) by placementSettings(settings).
+CollisionShapeInput collisionShapeInput(const BindIsland& island, const Matrix4& poseMatrix,
+                                        const Vec3& poseNormal, const SolveSettings& settings);
+
 // The collision shape of one island.
 //
-// poseMatrix is the island's rest-to-current matrix (identity for rest shapes) and poseNormal its
-// current normal (not normalised here; it scales normalOffset as given). hullEdges, when not null,
-// must be buildHullEdges(island) (the solver caches them); null builds them on demand. wantEdges
-// fills Shape::edges for display; computeExtras fills everything the pair tests need (centroids,
-// bounds, coordinate arrays, face intervals, widths and tolerances) - shapes built without it are
-// for display only.
+// hullEdges, when not null, must be buildHullEdges of the record's collision triangles (the
+// solver caches them); null builds them on demand. wantEdges fills Shape::edges for display;
+// computeExtras fills everything the pair tests need (centroids, bounds, coordinate arrays, face
+// intervals, widths and tolerances) - shapes built without it are for display only.
 //
-// Kinds, by settings.collisionMode: Radius (a 16-gon prism circumscribing the island radius),
+// Kinds, by collisionMode: Radius (a 16-gon prism circumscribing the island radius),
 // Capsule (a 16-gon stadium prism around the footprint capsule), ConvexHull (the collision
-// hull, extruded along the footprint normal when thinner than collisionThickness; an island
+// hull, extruded along the footprint normal when thinner than the thickness; an island
 // without collision triangles uses its 2D outline as a prism profile when it has three points or
 // more, else the capsule). Degenerate input never fails: zero directions fall back or are
 // dropped, a degenerate hull only loses exactHull, and out-of-range triangle or edge indices
 // are skipped (and also clear exactHull).
+Shape buildCollisionShape(const CollisionShapeInput& input, const std::vector<HullEdge>* hullEdges,
+                          bool wantEdges, bool computeExtras);
+
+// The same for collisionShapeInput(island, poseMatrix, poseNormal, settings).
 Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, const Vec3& poseNormal,
                           const SolveSettings& settings, const std::vector<HullEdge>* hullEdges,
                           bool wantEdges, bool computeExtras);
@@ -126,6 +161,7 @@ Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, c
 // Every undirected edge of the island's collision triangles, sorted ascending by (a, b), each with
 // the triangles that use it in triangle order.
 std::vector<HullEdge> buildHullEdges(const BindIsland& island);
+std::vector<HullEdge> buildHullEdges(ArrayView<std::array<std::int32_t, 3>> triangles);
 
 // Normalises v and returns the index of the stored axis parallel or antiparallel to it (|dot| above
 // 0.999999999999), appending it first when there is none. A zero or non-finite v adds nothing and

@@ -70,19 +70,8 @@ struct KeyHash {
     }
 };
 
-// The prism thickness of an island's collision shape: the hull depth along the footprint normal
-// (scaled by collisionScale), at least the positive collisionThickness. Rest shapes depend on the
-// thickness only through this value.
-double prismThickness(const BindIsland& island, const SolveSettings& settings) {
-    const Vec3 normal = normalizedOr(island.footprintNormal, kUnitY, kSolverEpsilon);
-    double lo = 0.0, hi = 0.0;
-    for (std::size_t i = 0; i < island.collisionHull.size(); ++i) {
-        const double h =
-            dot(normal, island.collisionHull[i] - island.footprintCenter) * settings.collisionScale;
-        lo = i == 0 ? h : std::min(lo, h);
-        hi = i == 0 ? h : std::max(hi, h);
-    }
-    return std::max(hi - lo, settings.collisionThickness > 0.0 ? settings.collisionThickness : 0.0);
+Vec3 restNormal(const BindIsland& island) {
+    return normalizedOr(island.driverNormal, kUnitY, kSolverEpsilon);
 }
 
 BindReference measureBindReference(const ContactReferenceCache& cache, const IslandPair& pair) {
@@ -139,28 +128,49 @@ BindReference measureBindReference(const ContactReferenceCache& cache, const Isl
 
 }  // namespace
 
+CollisionShapeInput restShapeInput(const BindIsland& island, const SolveSettings& settings) {
+    SolveSettings rest = settings;
+    rest.scaleX = rest.scaleY = rest.scaleZ = 1.0;
+    rest.rotationStrength = 1.0;
+    rest.normalOffset = 0.0;
+    return collisionShapeInput(island, Matrix4::identity(), restNormal(island), rest);
+}
+
+std::uint64_t shapeInputKey(const CollisionShapeInput& in) {
+    KeyHash h;
+    h.point(in.center);
+    h.number(in.radius);
+    h.point(in.footprintCenter);
+    h.vector(in.footprintAxis);
+    h.vector(in.footprintNormal);
+    h.number(in.footprintHalfLength);
+    h.number(in.footprintRadius);
+    h.count(in.hull.size());
+    for (const Point& p : in.hull) h.point(p);
+    h.count(in.collisionHull.size());
+    for (const Point& p : in.collisionHull) h.point(p);
+    h.count(in.collisionTriangles.size());
+    for (const auto& t : in.collisionTriangles)
+        for (std::int32_t v : t) h.number(static_cast<double>(v));
+    h.number(static_cast<double>(static_cast<std::int16_t>(in.collisionMode)));
+    h.number(in.collisionScale);
+    h.number(in.thickness);
+    const IslandPlacement& p = in.placement;
+    h.point(p.scaleOrigin);
+    h.vector(p.scale);
+    h.point(p.pivot);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) h.number(p.matrix(r, c));
+    h.vector(p.lift);
+    return h.h;
+}
+
 std::uint64_t contactCacheKey(const BindData& bind, const SolveSettings& settings) {
     KeyHash h;
-    h.number(static_cast<double>(static_cast<std::int16_t>(settings.collisionMode)));
-    h.number(settings.collisionScale);
     h.count(bind.islands.size());
     for (const BindIsland& island : bind.islands) {
-        h.number(prismThickness(island, settings));
-        h.point(island.center);
-        h.point(island.footprintCenter);
-        h.vector(island.footprintAxis);
-        h.vector(island.footprintNormal);
-        h.vector(island.driverNormal);
-        h.number(island.radius);
-        h.number(island.footprintHalfLength);
-        h.number(island.footprintRadius);
-        h.count(island.hull.size());
-        for (const Point& p : island.hull) h.point(p);
-        h.count(island.collisionHull.size());
-        for (const Point& p : island.collisionHull) h.point(p);
-        h.count(island.collisionTriangles.size());
-        for (const auto& t : island.collisionTriangles)
-            for (std::int32_t v : t) h.number(static_cast<double>(v));
+        h.word(shapeInputKey(restShapeInput(island, settings)));
+        h.vector(restNormal(island));
     }
     return h.h;
 }
@@ -207,16 +217,12 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
     const bool hulls = settings.collisionMode == CollisionMode::ConvexHull;
     if (hulls) cache->hullEdges.resize(n);
 
-    SolveSettings rest = settings;
-    rest.scaleX = rest.scaleY = rest.scaleZ = 1.0;
-    rest.rotationStrength = 1.0;
-    rest.normalOffset = 0.0;
     ContactReferenceCache& c = *cache;
     forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
         const BindIsland& island = bind.islands[i];
         if (hulls) c.hullEdges[i] = buildHullEdges(island);
-        c.restNormals[i] = normalizedOr(island.driverNormal, kUnitY, kSolverEpsilon);
-        c.restShapes[i] = buildCollisionShape(island, Matrix4::identity(), c.restNormals[i], rest,
+        c.restNormals[i] = restNormal(island);
+        c.restShapes[i] = buildCollisionShape(restShapeInput(island, settings),
                                               hulls ? &c.hullEdges[i] : nullptr, false, true);
     });
     std::atomic_store(&bind.contactCache, cache);

@@ -126,9 +126,18 @@ struct ContactReferenceCache {
     std::shared_ptr<const Preparation> preparation;
 };
 
-// FNV-1a style 64-bit key over the bind geometry and the settings rest shapes depend on
-// (collision mode and scale, every island's prism thickness, centers, footprint, normals,
-// outline, collision hull and triangles). Samples and poses do not enter.
+// The input of an island's rest shape: its geometry and collision settings with the identity
+// pose, unit scale, full rotation strength and no normal offset, its rest normal as the pose
+// normal. The cache builds its rest shapes from exactly these records.
+CollisionShapeInput restShapeInput(const BindIsland& island, const SolveSettings& settings);
+
+// FNV-1a style 64-bit hash of every field of a shape input (the listed points and triangles
+// included): equal keys mean equal inputs, hence bit-identical shapes.
+std::uint64_t shapeInputKey(const CollisionShapeInput& input);
+
+// The cache key of a bind: the island count and, per island, the key of its rest shape input
+// and its rest normal - everything the cache's rest shapes, rest normals and
+// hull edges are made of. Poses do not enter.
 std::uint64_t contactCacheKey(const BindData& bind, const SolveSettings& settings);
 
 // Key of a preparation: the settings and inputs current shapes depend on besides the cache key

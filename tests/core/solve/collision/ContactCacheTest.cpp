@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "core/solve/Solver.h"
 #include "core/solve/collision/ContactCache.h"
 #include "core/solve/collision/SeparatingAxes.h"
 #include "support/ConvexFixtures.h"
+#include "support/IslandFixtures.h"
 
 namespace vorlan {
 namespace {
@@ -41,7 +47,338 @@ bool near(const Vec3& a, const Vec3& b, double tolerance) {
     return (a - b).length() <= tolerance;
 }
 
-TEST(ContactCache, KeysCoverWhatShapesDependOn) {
+// Every bit of a shape, in one string: two shapes are the same exactly when these are.
+std::string shapeBits(const Shape& s) {
+    std::string bits;
+    const auto add = [&bits](const void* data, std::size_t size) {
+        bits.append(static_cast<const char*>(data), size);
+    };
+    const auto list = [&add](const auto& v) {
+        const std::size_t n = v.size();
+        add(&n, sizeof n);
+        if (n > 0) add(v.data(), n * sizeof v[0]);
+    };
+    list(s.vertices);
+    for (const auto& coordinates : s.coordinateArrays) list(coordinates);
+    list(s.faceIntervals);
+    list(s.faceAxes);
+    list(s.edgeAxes);
+    for (const EdgeCone& c : s.edgeCones) {
+        add(&c.u1, sizeof c.u1);
+        add(&c.u2, sizeof c.u2);
+        add(&c.valid, sizeof c.valid);
+    }
+    list(s.edgeConeStart);
+    list(s.edgeArcs);
+    list(s.edges);
+    for (const auto* v : {&s.boundsMin, &s.boundsMax}) add(v, sizeof *v);
+    for (const auto* p : {&s.worldCentroid, &s.localCenter}) add(p, sizeof *p);
+    for (double d : {s.epsilon, s.contactTolerance, s.minWidth, s.radiusSquared}) add(&d, sizeof d);
+    for (bool b : {s.soaReady, s.exactHull}) add(&b, sizeof b);
+    return bits;
+}
+
+// A random change of x: a few units in the last place, or a relative change of up to 10%.
+double nudge(double x, std::mt19937_64& rng) {
+    std::uniform_int_distribution<int> pick(0, 3);
+    std::uniform_real_distribution<double> relative(-0.1, 0.1);
+    double y = x;
+    switch (pick(rng)) {
+        case 0:
+            y = std::nextafter(x, 1e300);
+            break;
+        case 1:
+            for (int k = 0; k < 3; ++k) y = std::nextafter(y, -1e300);
+            break;
+        default:
+            y = x + (x == 0.0 ? 0.05 : x) * relative(rng);
+    }
+    return y;
+}
+
+void nudge(Vec3& v, std::mt19937_64& rng) {
+    const int k = std::uniform_int_distribution<int>(0, 2)(rng);
+    v[k] = nudge(v[k], rng);
+}
+
+void nudge(Point& p, std::mt19937_64& rng) {
+    const int k = std::uniform_int_distribution<int>(0, 2)(rng);
+    p[k] = nudge(p[k], rng);
+}
+
+// Replaces a listed field by a changed copy kept in `store`: one element nudged, or the last one
+// dropped.
+template <class T, class Change>
+void nudgeList(ArrayView<T>& view, std::vector<T>& store, std::mt19937_64& rng, Change change) {
+    store.assign(view.begin(), view.end());
+    if (store.empty()) return;
+    if (std::uniform_int_distribution<int>(0, 3)(rng) == 0) {
+        store.pop_back();
+    } else {
+        change(store[std::uniform_int_distribution<std::size_t>(0, store.size() - 1)(rng)]);
+    }
+    view = {store.data(), store.size()};
+}
+
+// The islands and settings the key tests start from: an outline plate, a cube hull, an
+// ellipsoid hull with unequal sample weights, each in every collision mode, at rest and placed
+// by a scaled, weakened, lifted pose.
+struct KeyScene {
+    std::vector<BindIsland> islands;
+    KeyScene() {
+        std::mt19937_64 rng(7);
+        islands.push_back(plate(0.2, -0.1));
+        islands.push_back(fixtures::unitCubeIsland());
+        BindIsland ellipsoid = fixtures::hullIsland(fixtures::ellipsoidPoints(rng, 16, {0.6, 0.4, 0.2}));
+        ellipsoid.center = {0.05, -0.02, 0.01};
+        ellipsoid.radius = 0.6;
+        ellipsoid.footprintRadius = 0.45;
+        ellipsoid.footprintHalfLength = 0.15;
+        ellipsoid.footprintAxis = Vec3{1, 0.2, 0}.normalized();
+        ellipsoid.hull = {{-0.6, -0.3, 0}, {0.6, -0.3, 0}, {0.5, 0.4, 0}, {-0.5, 0.4, 0}};
+        ellipsoid.samples = {ellipsoid.samples[0], ellipsoid.samples[0], ellipsoid.samples[0]};
+        ellipsoid.samples[1].restPoint = {0.3, 0.1, -0.2};
+        ellipsoid.samples[1].weight = 0.5;
+        ellipsoid.samples[2].restPoint = {-0.2, 0.3, -0.2};
+        ellipsoid.samples[2].weight = 2.0;
+        islands.push_back(ellipsoid);
+    }
+};
+
+// Every field of the shape input is something a shape depends on: random changes of any of them
+// that change the shape's bits change the input's key, and equal keys mean equal shapes.
+TEST(ContactCache, ShapeInputKeyCoversEveryField) {
+    const KeyScene scene;
+    std::vector<CollisionShapeInput> inputs;
+    const Matrix4 pose = testing::rigidMotion(Quat::fromAxisAngle(0.7, Vec3{1, -2, 0.5}), {0.3, 2, -1});
+    for (CollisionMode mode : {CollisionMode::Radius, CollisionMode::Capsule, CollisionMode::ConvexHull}) {
+        SolveSettings s = plateSettings();
+        s.collisionMode = mode;
+        for (const BindIsland& island : scene.islands) {
+            inputs.push_back(restShapeInput(island, s));
+            SolveSettings placed = s;
+            placed.scaleX = 1.3;
+            placed.scaleY = 0.8;
+            placed.rotationStrength = 0.6;
+            placed.normalOffset = 0.1;
+            placed.collisionScale = 1.2;
+            inputs.push_back(collisionShapeInput(island, pose, Vec3{0, 0, 1} * pose, placed));
+        }
+    }
+
+    struct Storage {
+        std::vector<Point> points;
+        std::vector<std::array<std::int32_t, 3>> triangles;
+    };
+    using Change = std::function<void(CollisionShapeInput&, Storage&, std::mt19937_64&)>;
+    struct Field {
+        const char* name;
+        Change change;
+        bool shapesDependOnIt;  // the pivot reaches a shape only through the matrix
+    };
+    const Field fields[] = {
+        {"center", [](auto& in, auto&, auto& rng) { nudge(in.center, rng); }, true},
+        {"radius", [](auto& in, auto&, auto& rng) { in.radius = nudge(in.radius, rng); }, true},
+        {"footprintCenter", [](auto& in, auto&, auto& rng) { nudge(in.footprintCenter, rng); }, true},
+        {"footprintAxis", [](auto& in, auto&, auto& rng) { nudge(in.footprintAxis, rng); }, true},
+        {"footprintNormal", [](auto& in, auto&, auto& rng) { nudge(in.footprintNormal, rng); }, true},
+        {"footprintHalfLength",
+         [](auto& in, auto&, auto& rng) { in.footprintHalfLength = nudge(in.footprintHalfLength, rng); },
+         true},
+        {"footprintRadius",
+         [](auto& in, auto&, auto& rng) { in.footprintRadius = nudge(in.footprintRadius, rng); }, true},
+        {"hull",
+         [](auto& in, Storage& store, auto& rng) {
+             nudgeList(in.hull, store.points, rng, [&rng](Point& p) { nudge(p, rng); });
+         },
+         true},
+        {"collisionHull",
+         [](auto& in, Storage& store, auto& rng) {
+             nudgeList(in.collisionHull, store.points, rng, [&rng](Point& p) { nudge(p, rng); });
+         },
+         true},
+        {"collisionTriangles",
+         [](auto& in, Storage& store, auto& rng) {
+             const auto vertices = static_cast<std::int32_t>(in.collisionHull.size());
+             nudgeList(in.collisionTriangles, store.triangles, rng, [&](std::array<std::int32_t, 3>& t) {
+                 t[std::uniform_int_distribution<int>(0, 2)(rng)] =
+                     std::uniform_int_distribution<std::int32_t>(0, vertices - 1)(rng);
+             });
+         },
+         true},
+        {"collisionMode",
+         [](auto& in, auto&, auto& rng) {
+             in.collisionMode =
+                 static_cast<CollisionMode>((static_cast<int>(in.collisionMode) + 1 + rng() % 2) % 3);
+         },
+         true},
+        {"collisionScale",
+         [](auto& in, auto&, auto& rng) { in.collisionScale = nudge(in.collisionScale, rng); }, true},
+        {"thickness", [](auto& in, auto&, auto& rng) { in.thickness = nudge(in.thickness, rng); }, true},
+        {"placement.scaleOrigin", [](auto& in, auto&, auto& rng) { nudge(in.placement.scaleOrigin, rng); },
+         true},
+        {"placement.scale", [](auto& in, auto&, auto& rng) { nudge(in.placement.scale, rng); }, true},
+        {"placement.pivot", [](auto& in, auto&, auto& rng) { nudge(in.placement.pivot, rng); }, false},
+        {"placement.matrix",
+         [](auto& in, auto&, auto& rng) {
+             const int r = std::uniform_int_distribution<int>(0, 3)(rng);
+             const int c = std::uniform_int_distribution<int>(0, 2)(rng);
+             in.placement.matrix(r, c) = nudge(in.placement.matrix(r, c), rng);
+         },
+         true},
+        {"placement.lift", [](auto& in, auto&, auto& rng) { nudge(in.placement.lift, rng); }, true},
+    };
+    std::mt19937_64 rng(11);
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.name);
+        int shapeChanges = 0;
+        for (const CollisionShapeInput& base : inputs) {
+            const std::string baseBits = shapeBits(buildCollisionShape(base, nullptr, false, true));
+            const std::uint64_t baseKey = shapeInputKey(base);
+            for (int trial = 0; trial < 8; ++trial) {
+                CollisionShapeInput changed = base;
+                Storage store;
+                field.change(changed, store, rng);
+                const bool sameShape =
+                    shapeBits(buildCollisionShape(changed, nullptr, false, true)) == baseBits;
+                const bool sameKey = shapeInputKey(changed) == baseKey;
+                shapeChanges += sameShape ? 0 : 1;
+                EXPECT_TRUE(sameShape || !sameKey) << "equal keys, different shapes in trial " << trial;
+                EXPECT_TRUE(sameShape || field.shapesDependOnIt) << "trial " << trial;
+            }
+        }
+        // The changes are not idle: each field that shapes read moved some shape.
+        EXPECT_TRUE(shapeChanges > 0 || !field.shapesDependOnIt);
+    }
+}
+
+// The cache key follows the rest shapes, rest normals and hull edges of the whole bind: random
+// changes of an island's fields or of the settings that change any of them change the key, and
+// changes that keep the key keep them bit for bit. Sample weights matter: the rest shapes are
+// placed through the sample centroid.
+TEST(ContactCache, CacheKeyFollowsTheCachedRestData) {
+    const KeyScene scene;
+    const BindData base = bindOf(scene.islands);
+    using Change = std::function<void(BindData&, SolveSettings&, std::mt19937_64&)>;
+    const auto island = [](std::mt19937_64& rng, BindData& b) -> BindIsland& {
+        return b.islands[std::uniform_int_distribution<std::size_t>(0, b.islands.size() - 1)(rng)];
+    };
+    const auto sample = [&island](std::mt19937_64& rng, BindData& b) -> DriverSample& {
+        BindIsland& i = island(rng, b);
+        return i.samples[std::uniform_int_distribution<std::size_t>(0, i.samples.size() - 1)(rng)];
+    };
+    struct Row {
+        const char* name;
+        Change change;
+    };
+    const Row rows[] = {
+        {"center", [&](BindData& b, SolveSettings&, auto& rng) { nudge(island(rng, b).center, rng); }},
+        {"radius",
+         [&](BindData& b, SolveSettings&, auto& rng) {
+             BindIsland& i = island(rng, b);
+             i.radius = nudge(i.radius, rng);
+         }},
+        {"footprint",
+         [&](BindData& b, SolveSettings&, auto& rng) {
+             BindIsland& i = island(rng, b);
+             nudge(i.footprintCenter, rng);
+             nudge(i.footprintAxis, rng);
+             i.footprintRadius = nudge(i.footprintRadius, rng);
+         }},
+        {"driver normal",
+         [&](BindData& b, SolveSettings&, auto& rng) { nudge(island(rng, b).driverNormal, rng); }},
+        {"driver normal stability",
+         [&](BindData& b, SolveSettings&, auto& rng) {
+             BindIsland& i = island(rng, b);
+             i.driverNormalStability = nudge(i.driverNormalStability, rng);
+         }},
+        {"outline point",
+         [&](BindData& b, SolveSettings&, auto& rng) {
+             BindIsland& i = island(rng, b);
+             if (!i.hull.empty()) nudge(i.hull[rng() % i.hull.size()], rng);
+         }},
+        {"collision hull point",
+         [&](BindData& b, SolveSettings&, auto& rng) {
+             BindIsland& i = island(rng, b);
+             if (!i.collisionHull.empty()) nudge(i.collisionHull[rng() % i.collisionHull.size()], rng);
+         }},
+        {"sample weight",
+         [&](BindData& b, SolveSettings&, auto& rng) {
+             DriverSample& s = sample(rng, b);
+             s.weight = nudge(s.weight, rng);
+         }},
+        {"sample rest point",
+         [&](BindData& b, SolveSettings&, auto& rng) { nudge(sample(rng, b).restPoint, rng); }},
+        {"sample triangle",
+         [&](BindData& b, SolveSettings&, auto& rng) {
+             DriverSample& s = sample(rng, b);
+             s.vertexIds[0] += 1;
+             s.barycentric[1] = nudge(s.barycentric[1], rng);
+         }},
+        {"collision settings",
+         [](BindData&, SolveSettings& s, auto& rng) {
+             s.collisionScale = nudge(s.collisionScale, rng);
+             s.collisionThickness = nudge(s.collisionThickness, rng);
+             if (rng() % 3 == 0) s.collisionMode = static_cast<CollisionMode>(rng() % 3);
+         }},
+        {"settings of the current shapes and the response",
+         [](BindData&, SolveSettings& s, auto& rng) {
+             s.scaleX = nudge(s.scaleX, rng);
+             s.rotationStrength = 0.5;
+             s.normalOffset = 0.2;
+             s.relaxation = 0.7;
+             s.collisionStrength = 0.3;
+             s.attachmentStrength = 0.5;
+         }},
+    };
+    struct Rest {
+        std::uint64_t key;
+        std::string bits;
+    };
+    const auto rest = [](BindData bind, const SolveSettings& settings) {
+        bind.contactCache.reset();
+        const auto cache = acquireContactCache(bind, settings);
+        std::string bits;
+        for (const Shape& shape : cache->restShapes) bits += shapeBits(shape);
+        bits.append(reinterpret_cast<const char*>(cache->restNormals.data()),
+                    cache->restNormals.size() * sizeof(Vec3));
+        for (const auto& edges : cache->hullEdges)
+            bits.append(reinterpret_cast<const char*>(edges.data()), edges.size() * sizeof(HullEdge));
+        return Rest{cache->key, bits};
+    };
+    const Rest reference = rest(base, plateSettings());
+    EXPECT_EQ(reference.key, contactCacheKey(base, plateSettings()));
+    std::mt19937_64 rng(5);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int trial = 0; trial < 12; ++trial) {
+            BindData bind = base;
+            SolveSettings settings = plateSettings();
+            row.change(bind, settings, rng);
+            const Rest changed = rest(bind, settings);
+            EXPECT_TRUE(changed.key != reference.key || changed.bits == reference.bits)
+                << "equal keys, different rest data in trial " << trial;
+        }
+    }
+
+    // The sample weights of the ellipsoid move its sample centroid, hence its rest shape: the
+    // key must not keep the old shapes.
+    BindData reweighted = base;
+    reweighted.islands[2].samples[2].weight = 3.0;
+    const Rest moved = rest(reweighted, plateSettings());
+    EXPECT_NE(moved.bits, reference.bits);
+    EXPECT_NE(moved.key, reference.key);
+
+    // A thickness below the hull depth does not change the shapes, so it keeps the key.
+    BindData cubes = bindOf({fixtures::unitCubeIsland(), fixtures::unitCubeIsland()});
+    SolveSettings thin = plateSettings(), thicker = plateSettings();
+    thicker.collisionThickness = 0.5;
+    EXPECT_EQ(contactCacheKey(cubes, thin), contactCacheKey(cubes, thicker));
+}
+
+// The preparation key covers what current shapes depend on beyond the cache key (scale,
+// rotation strength, normal offset, collision scale, samples, poses) and nothing of the response.
+TEST(ContactCache, PreparationKeyCoversWhatCurrentShapesDependOn) {
     BindIsland deep = fixtures::unitCubeIsland();  // deeper than any thickness used here
     const BindData base = bindOf({plate(0.0), deep});
     const SolveSettings settings = plateSettings();
@@ -53,38 +390,20 @@ TEST(ContactCache, KeysCoverWhatShapesDependOn) {
     struct Row {
         const char* name;
         std::function<void(BindData&, SolveSettings&, std::vector<IslandPose>&)> change;
-        bool cacheChanges;
         bool preparationChanges;
     };
     const Row rows[] = {
-        {"nothing", [](BindData&, SolveSettings&, std::vector<IslandPose>&) {}, false, false},
-        {"thickness of a flat plate",
-         [](BindData&, SolveSettings& s, std::vector<IslandPose>&) { s.collisionThickness = 0.02; }, true,
-         false},
-        {"collision mode",
-         [](BindData&, SolveSettings& s, std::vector<IslandPose>&) {
-             s.collisionMode = CollisionMode::Capsule;
-         },
-         true, false},
+        {"nothing", [](BindData&, SolveSettings&, std::vector<IslandPose>&) {}, false},
         {"collision scale",
-         [](BindData&, SolveSettings& s, std::vector<IslandPose>&) { s.collisionScale = 1.5; }, true, true},
-        {"an outline point",
-         [](BindData& b, SolveSettings&, std::vector<IslandPose>&) { b.islands[0].hull[2].y = 0.6; }, true,
-         false},
-        {"a collision triangle",
-         [](BindData& b, SolveSettings&, std::vector<IslandPose>&) {
-             std::swap(b.islands[1].collisionTriangles[0][1], b.islands[1].collisionTriangles[0][2]);
-         },
-         true, false},
+         [](BindData&, SolveSettings& s, std::vector<IslandPose>&) { s.collisionScale = 1.5; }, true},
         {"a sample",
          [](BindData& b, SolveSettings&, std::vector<IslandPose>&) { b.islands[1].samples[0].weight = 2.0; },
-         false, true},
-        {"island scale", [](BindData&, SolveSettings& s, std::vector<IslandPose>&) { s.scaleY = 0.5; }, false,
          true},
+        {"island scale", [](BindData&, SolveSettings& s, std::vector<IslandPose>&) { s.scaleY = 0.5; }, true},
         {"a pose", [](BindData&, SolveSettings&, std::vector<IslandPose>& p) { p[1].matrix(3, 2) = 1e-9; },
-         false, true},
+         true},
         {"a pose turned invalid",
-         [](BindData&, SolveSettings&, std::vector<IslandPose>& p) { p[1].valid = false; }, false, true},
+         [](BindData&, SolveSettings&, std::vector<IslandPose>& p) { p[1].valid = false; }, true},
         {"spacing and collision response settings",
          [](BindData&, SolveSettings& s, std::vector<IslandPose>&) {
              s.relaxation = 0.7;
@@ -92,7 +411,7 @@ TEST(ContactCache, KeysCoverWhatShapesDependOn) {
              s.collisionSoftness = 0.9;
              s.attachmentStrength = 0.5;
          },
-         false, false},
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -100,15 +419,9 @@ TEST(ContactCache, KeysCoverWhatShapesDependOn) {
         SolveSettings s = settings;
         std::vector<IslandPose> p = poses;
         row.change(bind, s, p);
-        EXPECT_EQ(contactCacheKey(bind, s) != contactCacheKey(base, settings), row.cacheChanges);
         EXPECT_EQ(preparationKey(bind, p, s) != preparationKey(base, poses, settings),
                   row.preparationChanges);
     }
-    // A thickness below the hull depth does not change the shapes, so it keeps the key.
-    BindData cubes = bindOf({deep, deep});
-    SolveSettings thin = settings, thicker = settings;
-    thicker.collisionThickness = 0.5;
-    EXPECT_EQ(contactCacheKey(cubes, thin), contactCacheKey(cubes, thicker));
 }
 
 TEST(ContactCache, AcquireReusesTheCacheWhileTheKeyHolds) {
