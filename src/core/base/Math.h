@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 namespace vorlan {
 
@@ -22,8 +23,8 @@ struct Vec3 {
     constexpr Vec3() = default;
     constexpr Vec3(double xx, double yy, double zz) : x(xx), y(yy), z(zz) {}
 
-    double operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
-    double& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
+    double operator[](std::size_t i) const { return i == 0 ? x : (i == 1 ? y : z); }
+    double& operator[](std::size_t i) { return i == 0 ? x : (i == 1 ? y : z); }
 
     Vec3 operator+(const Vec3& o) const { return {x + o.x, y + o.y, z + o.z}; }
     Vec3 operator-(const Vec3& o) const { return {x - o.x, y - o.y, z - o.z}; }
@@ -77,8 +78,8 @@ struct Point {
     constexpr Point(double xx, double yy, double zz, double ww = 1.0) : x(xx), y(yy), z(zz), w(ww) {}
     constexpr explicit Point(const Vec3& v) : x(v.x), y(v.y), z(v.z), w(1.0) {}
 
-    double operator[](int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
-    double& operator[](int i) { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
+    double operator[](std::size_t i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
+    double& operator[](std::size_t i) { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
 
     Vec3 operator-(const Point& o) const { return {x - o.x, y - o.y, z - o.z}; }
     Point operator+(const Vec3& v) const { return {x + v.x, y + v.y, z + v.z, w}; }
@@ -106,13 +107,13 @@ struct Matrix4 {
         return r;
     }
 
-    double operator()(int row, int col) const { return m[row][col]; }
-    double& operator()(int row, int col) { return m[row][col]; }
+    double operator()(std::size_t row, std::size_t col) const { return m[row][col]; }
+    double& operator()(std::size_t row, std::size_t col) { return m[row][col]; }
     bool operator==(const Matrix4& o) const;
     bool operator!=(const Matrix4& o) const { return !(*this == o); }
 
-    Vec3 row(int r) const { return {m[r][0], m[r][1], m[r][2]}; }
-    void setRow(int r, const Vec3& v) {
+    Vec3 row(std::size_t r) const { return {m[r][0], m[r][1], m[r][2]}; }
+    void setRow(std::size_t r, const Vec3& v) {
         m[r][0] = v.x;
         m[r][1] = v.y;
         m[r][2] = v.z;

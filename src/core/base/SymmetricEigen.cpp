@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "core/base/Tolerances.h"
 
@@ -14,27 +15,27 @@ constexpr int kJacobi3MaxRotations = 32;
 
 // The off-diagonal entries of a 4x4 matrix in scan order, and the two rows a rotation of that
 // entry leaves out of its pair.
-constexpr int kPivotRow[6] = {0, 0, 0, 1, 1, 2};
-constexpr int kPivotColumn[6] = {1, 2, 3, 2, 3, 3};
-constexpr int kPivotOthers[6][2] = {{2, 3}, {1, 3}, {1, 2}, {0, 3}, {0, 2}, {0, 1}};
+constexpr std::size_t kPivotRow[6] = {0, 0, 0, 1, 1, 2};
+constexpr std::size_t kPivotColumn[6] = {1, 2, 3, 2, 3, 3};
+constexpr std::size_t kPivotOthers[6][2] = {{2, 3}, {1, 3}, {1, 2}, {0, 3}, {0, 2}, {0, 1}};
 
 // One Jacobi rotation zeroing a[j][k] (j < k) of an N×N symmetric matrix, with the matching
 // update of the eigenvector columns j and k. `t` is the tangent of the rotation angle.
-template <int N>
-void rotate(double (&a)[N][N], double (&v)[N][N], int j, int k, double t) {
+template <std::size_t N>
+void rotate(double (&a)[N][N], double (&v)[N][N], std::size_t j, std::size_t k, double t) {
     const double c = 1.0 / std::sqrt(t * t + 1.0);
     const double s = t * c;
     const double ajk = a[j][k];
     a[j][j] -= t * ajk;
     a[k][k] += t * ajk;
     a[j][k] = a[k][j] = 0.0;
-    for (int r = 0; r < N; ++r) {
+    for (std::size_t r = 0; r < N; ++r) {
         if (r == j || r == k) continue;
         const double g = a[r][j], h = a[r][k];
         a[r][j] = a[j][r] = c * g - s * h;
         a[r][k] = a[k][r] = s * g + c * h;
     }
-    for (int r = 0; r < N; ++r) {
+    for (std::size_t r = 0; r < N; ++r) {
         const double g = v[r][j], h = v[r][k];
         v[r][j] = c * g - s * h;
         v[r][k] = s * g + c * h;
@@ -42,13 +43,13 @@ void rotate(double (&a)[N][N], double (&v)[N][N], int j, int k, double t) {
 }
 
 // The first off-diagonal entry of largest magnitude, rows scanned in order from (0, 1).
-template <int N>
-double largestOffDiagonal(const double (&a)[N][N], int& j, int& k) {
+template <std::size_t N>
+double largestOffDiagonal(const double (&a)[N][N], std::size_t& j, std::size_t& k) {
     j = 0;
     k = 1;
     double best = std::fabs(a[0][1]);
-    for (int r = 0; r < N; ++r)
-        for (int c = r + 1; c < N; ++c) {
+    for (std::size_t r = 0; r < N; ++r)
+        for (std::size_t c = r + 1; c < N; ++c) {
             const double x = std::fabs(a[r][c]);
             if (x > best) {
                 best = x;
@@ -63,16 +64,16 @@ double largestOffDiagonal(const double (&a)[N][N], int& j, int& k) {
 
 std::array<double, 4> dominantEigenvector4(const Matrix4x4& n) {
     double a[4][4], v[4][4];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < 4; ++c) {
             a[r][c] = n[r][c];
             v[r][c] = r == c ? 1.0 : 0.0;
         }
     for (int iteration = 0; iteration < kJacobi4MaxRotations; ++iteration) {
         // Pivot: the first entry of largest magnitude in row-major order of the upper triangle.
-        int p = 0;
+        std::size_t p = 0;
         double best = std::fabs(a[0][1]);
-        for (int q = 1; q < 6; ++q) {
+        for (std::size_t q = 1; q < 6; ++q) {
             const double x = std::fabs(a[kPivotRow[q]][kPivotColumn[q]]);
             if (x > best) {
                 best = x;
@@ -80,7 +81,7 @@ std::array<double, 4> dominantEigenvector4(const Matrix4x4& n) {
             }
         }
         if (best <= kJacobi4Tolerance) break;
-        const int j = kPivotRow[p], k = kPivotColumn[p];
+        const std::size_t j = kPivotRow[p], k = kPivotColumn[p];
         // t = sign(theta) / (|theta| + sqrt(theta^2 + 1)) with theta = d / b, sign(0) = +1,
         // written without the division by b; c = 1 / sqrt(t^2 + 1) in the equivalent form
         // sqrt((|d| + r) / 2r), which shortens the chain of dependent square roots.
@@ -96,20 +97,20 @@ std::array<double, 4> dominantEigenvector4(const Matrix4x4& n) {
         a[j][j] -= t * ajk;
         a[k][k] += t * ajk;
         a[j][k] = a[k][j] = 0.0;
-        for (int o = 0; o < 2; ++o) {
-            const int row = kPivotOthers[p][o];
+        for (std::size_t o = 0; o < 2; ++o) {
+            const std::size_t row = kPivotOthers[p][o];
             const double g = a[row][j], h = a[row][k];
             a[row][j] = a[j][row] = c * g - s * h;
             a[row][k] = a[k][row] = s * g + c * h;
         }
-        for (int row = 0; row < 4; ++row) {
+        for (std::size_t row = 0; row < 4; ++row) {
             const double g = v[row][j], h = v[row][k];
             v[row][j] = c * g - s * h;
             v[row][k] = s * g + c * h;
         }
     }
-    int best = 0;
-    for (int i = 1; i < 4; ++i)
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < 4; ++i)
         if (a[i][i] > a[best][best]) best = i;  // strictly larger: ties keep the lower index
     std::array<double, 4> e{{v[0][best], v[1][best], v[2][best], v[3][best]}};
     const double l2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2] + e[3] * e[3];
@@ -123,29 +124,29 @@ SymmetricEigen3 eigenSymmetric3(const Matrix3x3& m) {
     double trace = m[0][0] + m[1][1] + m[2][2];
     if (!(trace >= kTraceFloor)) trace = kTraceFloor;
     double a[3][3], v[3][3];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c) {
             a[r][c] = m[r][c] / trace;
             v[r][c] = r == c ? 1.0 : 0.0;
         }
     for (int iteration = 0; iteration < kJacobi3MaxRotations; ++iteration) {
-        int j, k;
+        std::size_t j, k;
         if (largestOffDiagonal(a, j, k) < kJacobi3Tolerance) break;
         const double theta = (a[k][k] - a[j][j]) / (2.0 * a[j][k]);
         const double t = (theta < 0.0 ? -1.0 : 1.0) / (std::fabs(theta) + std::hypot(1.0, theta));
         rotate(a, v, j, k, t);
     }
     // Stable descending order of three entries.
-    int order[3] = {0, 1, 2};
-    for (int i = 1; i < 3; ++i)
-        for (int p = i; p > 0 && a[order[p]][order[p]] > a[order[p - 1]][order[p - 1]]; --p) {
-            const int tmp = order[p];
+    std::size_t order[3] = {0, 1, 2};
+    for (std::size_t i = 1; i < 3; ++i)
+        for (std::size_t p = i; p > 0 && a[order[p]][order[p]] > a[order[p - 1]][order[p - 1]]; --p) {
+            const std::size_t tmp = order[p];
             order[p] = order[p - 1];
             order[p - 1] = tmp;
         }
     SymmetricEigen3 result;
-    for (int i = 0; i < 3; ++i) {
-        const int c = order[i];
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t c = order[i];
         const double value = a[c][c];
         result.values[i] = value > 0.0 ? value : 0.0;
         result.vectors[i] = {{v[0][c], v[1][c], v[2][c]}};
