@@ -85,7 +85,7 @@ bool isClosedConvexHull(const std::vector<Point>& points,
     Vec3 lo{points[0].x, points[0].y, points[0].z}, hi = lo;
     for (const Point& p : points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-        for (int k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < 3; ++k) {
             lo[k] = std::min(lo[k], p[k]);
             hi[k] = std::max(hi[k], p[k]);
         }
@@ -118,7 +118,8 @@ bool isClosedConvexHull(const std::vector<Point>& points,
     for (const auto& tri : triangles) {
         for (std::int32_t idx : tri)
             if (idx < 0 || static_cast<std::size_t>(idx) >= v) return false;
-        const std::int32_t i = tri[0], j = tri[1], k = tri[2];
+        const std::size_t i = static_cast<std::size_t>(tri[0]), j = static_cast<std::size_t>(tri[1]),
+                          k = static_cast<std::size_t>(tri[2]);
         if (i == j || j == k || i == k) return false;
         std::array<std::int32_t, 3> sorted = tri;
         std::sort(sorted.begin(), sorted.end());
@@ -133,14 +134,14 @@ bool isClosedConvexHull(const std::vector<Point>& points,
             if (dot(p - q[i], n) > kHullConvexityEpsilon) return false;
         volume += dot(q[i] - centroid, cross(q[j] - centroid, q[k] - centroid));
 
-        const std::int32_t ring[3] = {i, j, k};
-        for (int e = 0; e < 3; ++e) {
-            const std::int32_t start = ring[e], end = ring[(e + 1) % 3];
-            used[static_cast<std::size_t>(start)] = 1;
+        const std::size_t ring[3] = {i, j, k};
+        for (std::size_t e = 0; e < 3; ++e) {
+            const std::size_t start = ring[e], end = ring[(e + 1) % 3];
+            used[start] = 1;
             // Undirected edge in the high bits, direction in the lowest bit.
-            const auto lo = static_cast<std::uint64_t>(std::min(start, end));
-            const auto hi = static_cast<std::uint64_t>(std::max(start, end));
-            edges.push_back((lo << 33) | (hi << 1) | (start < end ? 0u : 1u));
+            const auto smaller = static_cast<std::uint64_t>(std::min(start, end));
+            const auto larger = static_cast<std::uint64_t>(std::max(start, end));
+            edges.push_back((smaller << 33) | (larger << 1) | (start < end ? 0u : 1u));
         }
     }
     if (!(volume > kHullAreaEpsilon)) return false;
