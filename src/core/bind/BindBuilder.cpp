@@ -25,9 +25,11 @@ BuildResult failure(std::string message) {
 // Empty when the mesh's lists are consistent; otherwise the message naming what is wrong.
 std::string checkMesh(const MeshSnapshot& mesh, const char* name, bool idsMustBeValid) {
     const std::string prefix = std::string("vorlanBind: ") + name + " mesh ";
-    if (mesh.points.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
-        mesh.polygonVertexCounts.size() >
-            static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    // Points and polygons are stored as int32 ids. Bounding the id lists as well keeps every
+    // triangle index of the body within the 32 bits its search tree stores them in.
+    constexpr std::size_t kMaxCount = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    if (mesh.points.size() > kMaxCount || mesh.polygonVertexCounts.size() > kMaxCount ||
+        mesh.polygonVertexIds.size() > kMaxCount || mesh.triangleVertexIds.size() > kMaxCount) {
         return prefix + "is too large.";
     }
     std::size_t total = 0;
@@ -174,7 +176,7 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
         island.driverNormal = stableUnit(island.driverNormal);
 
         islandPoints.clear();
-        for (std::int32_t v : vertices) islandPoints.push_back(scales.points[v]);
+        for (std::int32_t v : vertices) islandPoints.push_back(scales.points[static_cast<std::size_t>(v)]);
         CollisionHull hull = buildCollisionHull(islandPoints);
         island.collisionHull = std::move(hull.points);
         island.collisionTriangles = std::move(hull.triangles);

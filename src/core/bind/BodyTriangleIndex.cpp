@@ -15,7 +15,7 @@ constexpr std::uint32_t kLeafSize = 4;
 
 double boxDistanceSquared(const double* lo, const double* hi, const Point& p) {
     double d = 0.0;
-    for (int k = 0; k < 3; ++k) {
+    for (std::size_t k = 0; k < 3; ++k) {
         const double v = p[k];
         const double e = v < lo[k] ? lo[k] - v : (v > hi[k] ? v - hi[k] : 0.0);
         d += e * e;
@@ -33,14 +33,14 @@ BodyTriangleIndex::BodyTriangleIndex(const DriverSurface& surface, const std::ve
         const auto& ids = surface.triangles[t].vertexIds;
         bool usable = true;
         double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-        for (int c = 0; c < 3 && usable; ++c) {
+        for (std::size_t c = 0; c < 3 && usable; ++c) {
             const std::int32_t id = ids[c];
             if (id < 0 || static_cast<std::size_t>(id) >= bodyPoints.size()) {
                 usable = false;
                 break;
             }
-            for (int k = 0; k < 3; ++k) {
-                const double v = bodyPoints[id][k];
+            for (std::size_t k = 0; k < 3; ++k) {
+                const double v = bodyPoints[static_cast<std::size_t>(id)][k];
                 if (!std::isfinite(v)) usable = false;
                 lo[k] = c == 0 ? v : std::min(lo[k], v);
                 hi[k] = c == 0 ? v : std::max(hi[k], v);
@@ -48,16 +48,18 @@ BodyTriangleIndex::BodyTriangleIndex(const DriverSurface& surface, const std::ve
         }
         if (!usable) continue;
         order_.push_back(static_cast<std::uint32_t>(t));
-        for (int k = 0; k < 3; ++k) magnitude = std::max({magnitude, std::fabs(lo[k]), std::fabs(hi[k])});
+        for (std::size_t k = 0; k < 3; ++k)
+            magnitude = std::max({magnitude, std::fabs(lo[k]), std::fabs(hi[k])});
         triangleBoxes.insert(triangleBoxes.end(), {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]});
     }
     slack_ = kBoxSlack * (magnitude + 1.0);
     // Boxes are looked up by triangle index while building; keep them indexed that way.
     boxes_.assign(surface.triangles.size() * 6, 0.0);
     for (std::size_t i = 0; i < order_.size(); ++i) {
-        for (int k = 0; k < 3; ++k) {
-            boxes_[order_[i] * 6 + k] = triangleBoxes[i * 6 + k] - slack_;
-            boxes_[order_[i] * 6 + 3 + k] = triangleBoxes[i * 6 + 3 + k] + slack_;
+        const std::size_t box = std::size_t{order_[i]} * 6;
+        for (std::size_t k = 0; k < 3; ++k) {
+            boxes_[box + k] = triangleBoxes[i * 6 + k] - slack_;
+            boxes_[box + 3 + k] = triangleBoxes[i * 6 + 3 + k] + slack_;
         }
     }
     if (order_.empty()) return;
@@ -69,13 +71,13 @@ BodyTriangleIndex::BodyTriangleIndex(const DriverSurface& surface, const std::ve
 void BodyTriangleIndex::build(std::uint32_t self, std::uint32_t begin, std::uint32_t end) {
     Node node;
     double clo[3], chi[3];
-    for (int k = 0; k < 3; ++k) {
+    for (std::size_t k = 0; k < 3; ++k) {
         node.lo[k] = clo[k] = std::numeric_limits<double>::max();
         node.hi[k] = chi[k] = -std::numeric_limits<double>::max();
     }
     for (std::uint32_t i = begin; i < end; ++i) {
-        const double* b = &boxes_[order_[i] * 6];
-        for (int k = 0; k < 3; ++k) {
+        const double* b = &boxes_[std::size_t{order_[i]} * 6];
+        for (std::size_t k = 0; k < 3; ++k) {
             node.lo[k] = std::min(node.lo[k], b[k]);
             node.hi[k] = std::max(node.hi[k], b[3 + k]);
             const double c = b[k] + b[3 + k];
@@ -90,18 +92,19 @@ void BodyTriangleIndex::build(std::uint32_t self, std::uint32_t begin, std::uint
         return;
     }
     // Median split on the widest axis of the box centers (doubled, which orders the same).
-    int axis = 0;
-    for (int k = 1; k < 3; ++k) {
+    std::size_t axis = 0;
+    for (std::size_t k = 1; k < 3; ++k) {
         if (chi[k] - clo[k] > chi[axis] - clo[axis]) axis = k;
     }
     const std::uint32_t mid = begin + (end - begin) / 2;
     const double* boxes = boxes_.data();
-    std::nth_element(order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
-                     [boxes, axis](std::uint32_t l, std::uint32_t r) {
-                         const double cl = boxes[l * 6 + axis] + boxes[l * 6 + 3 + axis];
-                         const double cr = boxes[r * 6 + axis] + boxes[r * 6 + 3 + axis];
-                         return cl < cr || (cl == cr && l < r);
-                     });
+    std::nth_element(
+        order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
+        [boxes, axis](std::uint32_t l, std::uint32_t r) {
+            const double cl = boxes[std::size_t{l} * 6 + axis] + boxes[std::size_t{l} * 6 + 3 + axis];
+            const double cr = boxes[std::size_t{r} * 6 + axis] + boxes[std::size_t{r} * 6 + 3 + axis];
+            return cl < cr || (cl == cr && l < r);
+        });
     node.first = static_cast<std::uint32_t>(nodes_.size());
     node.count = 0;
     nodes_[self] = node;
@@ -129,11 +132,13 @@ NearestTriangle BodyTriangleIndex::nearest(const Point& p, std::size_t hint) con
         if (node.count > 0) {
             for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
                 const std::uint32_t t = order_[i];
-                if (best.found && farther(boxDistanceSquared(&boxes_[t * 6], &boxes_[t * 6 + 3], p)))
-                    continue;
+                const double* box = &boxes_[std::size_t{t} * 6];
+                if (best.found && farther(boxDistanceSquared(box, box + 3, p))) continue;
+                // Only triangles whose ids are all valid points were indexed.
                 const auto& ids = surface_.triangles[t].vertexIds;
-                const TriangleClosestPoint hit =
-                    closestPointOnTriangle(p, points_[ids[0]], points_[ids[1]], points_[ids[2]]);
+                const TriangleClosestPoint hit = closestPointOnTriangle(
+                    p, points_[static_cast<std::size_t>(ids[0])], points_[static_cast<std::size_t>(ids[1])],
+                    points_[static_cast<std::size_t>(ids[2])]);
                 if (!hit.found) continue;
                 const double d = (p - hit.point).lengthSquared();
                 // The scan keeps the first of equally close triangles: the lower index wins.

@@ -50,14 +50,15 @@ void scaleToUnitExponent(double& x, double& y) {
     y = std::ldexp(y, -exponent);
 }
 
+// Corners are indices into the sorted, deduplicated points.
 struct Face {
-    std::int32_t a, b, c;
+    std::size_t a, b, c;
     Vec3 normal;  // unit, outward
 };
 
 struct HorizonEdge {
-    std::pair<std::int32_t, std::int32_t> key;  // (smaller, larger)
-    std::int32_t from, to;                      // as in the face that inserted it
+    std::pair<std::size_t, std::size_t> key;  // (smaller, larger)
+    std::size_t from, to;                     // as in the face that inserted it
 };
 
 class IncrementalHull {
@@ -65,7 +66,7 @@ public:
     IncrementalHull(const std::vector<Vec3>& scaled, const Vec3& interior)
         : t_(scaled), interior_(interior) {}
 
-    bool addFace(std::int32_t a, std::int32_t b, std::int32_t c) {
+    bool addFace(std::size_t a, std::size_t b, std::size_t c) {
         Vec3 normal = cross(t_[b] - t_[a], t_[c] - t_[a]);
         const double length = normal.length();
         if (!(length > kFaceAreaEpsilon)) return false;
@@ -79,7 +80,7 @@ public:
     }
 
     // Adds point x; false when the hull breaks.
-    bool addPoint(std::int32_t x) {
+    bool addPoint(std::size_t x) {
         horizon_.clear();
         kept_.clear();
         bool seen = false;
@@ -118,8 +119,8 @@ public:
 private:
     // An edge shared by two faces that both see the point is interior to the removed region and
     // cancels out; what remains is the horizon. Horizons are small, so a flat list is fastest.
-    void toggle(std::int32_t from, std::int32_t to) {
-        const std::pair<std::int32_t, std::int32_t> key{std::min(from, to), std::max(from, to)};
+    void toggle(std::size_t from, std::size_t to) {
+        const std::pair<std::size_t, std::size_t> key{std::min(from, to), std::max(from, to)};
         for (std::size_t i = 0; i < horizon_.size(); ++i) {
             if (horizon_[i].key == key) {
                 horizon_[i] = horizon_.back();
@@ -230,26 +231,26 @@ CollisionHull buildCollisionHull(const std::vector<Point>& input) {
     std::vector<Vec3> t(unique.size());
     for (std::size_t i = 0; i < unique.size(); ++i) t[i] = (unique[i] - boxCenter) / size;
 
-    const std::int32_t count = static_cast<std::int32_t>(t.size());
-    std::int32_t e = 0;
+    const std::size_t count = t.size();
+    std::size_t e = 0;
     double best = -1.0;
-    for (std::int32_t i = 1; i < count; ++i) {
+    for (std::size_t i = 1; i < count; ++i) {
         const double d = (t[i] - t[0]).lengthSquared();
         if (d > best) best = d, e = i;
     }
     if (best <= kLineEpsilon) return {};
     const Vec3 u = (t[e] - t[0]) / std::sqrt(best);
-    std::int32_t j = 0;
+    std::size_t j = 0;
     best = -1.0;
-    for (std::int32_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const double d = cross(t[i] - t[0], u).lengthSquared();
         if (d > best) best = d, j = i;
     }
     if (best <= kLineEpsilon) return {};
     const Vec3 n = cross(t[e] - t[0], t[j] - t[0]).normalized();
-    std::int32_t q = 0;
+    std::size_t q = 0;
     best = -1.0;
-    for (std::int32_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const double d = std::fabs(dot(n, t[i] - t[0]));
         if (d > best) best = d, q = i;
     }
@@ -259,7 +260,7 @@ CollisionHull buildCollisionHull(const std::vector<Point>& input) {
     IncrementalHull hull(t, interior);
     bool ok =
         hull.addFace(0, e, j) && hull.addFace(0, q, e) && hull.addFace(0, j, q) && hull.addFace(e, q, j);
-    for (std::int32_t x = 0; ok && x < count; ++x) {
+    for (std::size_t x = 0; ok && x < count; ++x) {
         if (x == 0 || x == e || x == j || x == q) continue;
         ok = hull.addPoint(x);
     }
@@ -267,6 +268,9 @@ CollisionHull buildCollisionHull(const std::vector<Point>& input) {
     if (!ok) return boxHull(lo, hi);
 
     CollisionHull out;
+    // The output's triangles hold int32 ids, as the bind record does. The hull's points are a
+    // subset of one island's vertices, and the bind builder refuses meshes with more points than
+    // int32 ids reach, so the narrowing below keeps every value.
     std::vector<std::int32_t> outputIndex(unique.size(), -1);
     for (const Face& f : hull.faces()) outputIndex[f.a] = outputIndex[f.b] = outputIndex[f.c] = 0;
     for (std::size_t i = 0; i < unique.size(); ++i) {

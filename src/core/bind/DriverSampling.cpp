@@ -27,12 +27,12 @@ std::vector<std::int32_t> chooseSampleVertices(const std::vector<std::int32_t>& 
     if (wanted == 0) return chosen;
 
     Vec3 sum;
-    for (std::int32_t v : vertexIds) sum += points[v].asVector();
+    for (std::int32_t v : vertexIds) sum += points[static_cast<std::size_t>(v)].asVector();
     const Point mean(sum / static_cast<double>(n));
     std::size_t first = 0;
     double bestDistance = std::numeric_limits<double>::max();
     for (std::size_t j = 0; j < n; ++j) {
-        const double d = (points[vertexIds[j]] - mean).lengthSquared();
+        const double d = (points[static_cast<std::size_t>(vertexIds[j])] - mean).lengthSquared();
         if (d < bestDistance) bestDistance = d, first = j;
     }
 
@@ -42,11 +42,12 @@ std::vector<std::int32_t> chooseSampleVertices(const std::vector<std::int32_t>& 
     taken[last] = 1;
     chosen.push_back(vertexIds[last]);
     while (chosen.size() < wanted) {
-        const Point& s = points[vertexIds[last]];
+        const Point& s = points[static_cast<std::size_t>(vertexIds[last])];
         std::size_t next = n;
         double farthest = -1.0;
         for (std::size_t j = 0; j < n; ++j) {
-            nearestChosen[j] = std::min(nearestChosen[j], (points[vertexIds[j]] - s).lengthSquared());
+            nearestChosen[j] = std::min(nearestChosen[j],
+                                        (points[static_cast<std::size_t>(vertexIds[j])] - s).lengthSquared());
             if (!taken[j] && nearestChosen[j] > farthest) farthest = nearestChosen[j], next = j;
         }
         last = next;
@@ -60,7 +61,8 @@ std::vector<std::uint64_t> localDriverPatch(const DriverSurface& surface, std::i
                                             std::int32_t rings, PolygonRegion& region) {
     growPolygonRegion(surface, anchor, rings, region);
     std::vector<std::uint64_t> patch;
-    for (std::int32_t p : region.polygons) {
+    for (std::int32_t polygon : region.polygons) {
+        const std::size_t p = static_cast<std::size_t>(polygon);
         for (std::size_t t = surface.trianglesBegin(p); t < surface.trianglesEnd(p); ++t) patch.push_back(t);
     }
     return patch;
@@ -131,8 +133,9 @@ void considerTriangle(const Point& p, std::size_t t, const DriverSurface& surfac
     for (std::int32_t id : ids) {
         if (!validId(id, bodyPoints.size())) return;
     }
-    const TriangleClosestPoint hit =
-        closestPointOnTriangle(p, bodyPoints[ids[0]], bodyPoints[ids[1]], bodyPoints[ids[2]]);
+    const TriangleClosestPoint hit = closestPointOnTriangle(p, bodyPoints[static_cast<std::size_t>(ids[0])],
+                                                            bodyPoints[static_cast<std::size_t>(ids[1])],
+                                                            bodyPoints[static_cast<std::size_t>(ids[2])]);
     if (!hit.found) return;
     const double d = (p - hit.point).lengthSquared();
     if (d < best.distanceSquared) {
@@ -154,7 +157,7 @@ SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds,
     // The previous sample's triangle: the island's samples are close together.
     std::size_t hint = BodyTriangleIndex::kNoHint;
     for (std::int32_t v : sampleVertexIds) {
-        const Point& p = scalesPoints[v];
+        const Point& p = scalesPoints[static_cast<std::size_t>(v)];
         if (triangleCount == 0) {
             out.error = "vorlanBind: body mesh has no triangles.";
             return out;
@@ -173,8 +176,9 @@ SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds,
             const PolygonHit hit = query ? query(p) : PolygonHit{};
             if (hit.found && hit.polygon >= 0 &&
                 static_cast<std::size_t>(hit.polygon) < surface.polygonCount()) {
-                for (std::size_t t = surface.trianglesBegin(hit.polygon);
-                     t < surface.trianglesEnd(hit.polygon); ++t) {
+                const std::size_t polygon = static_cast<std::size_t>(hit.polygon);
+                for (std::size_t t = surface.trianglesBegin(polygon); t < surface.trianglesEnd(polygon);
+                     ++t) {
                     considerTriangle(p, t, surface, bodyPoints, best);
                 }
             }
@@ -203,9 +207,9 @@ SampleResult sampleIsland(const std::vector<std::int32_t>& sampleVertexIds,
 }
 
 Matrix4 restFrame(const DriverSample& sample, const std::vector<Point>& bodyPoints) {
-    const Point& a = bodyPoints[sample.vertexIds[0]];
-    const Point& b = bodyPoints[sample.vertexIds[1]];
-    const Point& c = bodyPoints[sample.vertexIds[2]];
+    const Point& a = bodyPoints[static_cast<std::size_t>(sample.vertexIds[0])];
+    const Point& b = bodyPoints[static_cast<std::size_t>(sample.vertexIds[1])];
+    const Point& c = bodyPoints[static_cast<std::size_t>(sample.vertexIds[2])];
     const auto& w = sample.barycentric;
     const Point origin(a.asVector() * w[0] + b.asVector() * w[1] + c.asVector() * w[2]);
     const Vec3 e1 = b - a, e2 = c - a, n = cross(e1, e2);
@@ -229,8 +233,9 @@ DriverNormal driverNormalAndStability(const std::vector<DriverSample>& samples,
     Vec3 acc;
     double weightSum = 0.0;
     for (const DriverSample& s : samples) {
-        const Point& a = bodyPoints[s.vertexIds[0]];
-        const Vec3 n = cross(bodyPoints[s.vertexIds[1]] - a, bodyPoints[s.vertexIds[2]] - a);
+        const Point& a = bodyPoints[static_cast<std::size_t>(s.vertexIds[0])];
+        const Vec3 n = cross(bodyPoints[static_cast<std::size_t>(s.vertexIds[1])] - a,
+                             bodyPoints[static_cast<std::size_t>(s.vertexIds[2])] - a);
         const double length = n.length();
         if (length > 0.0) acc += n * (s.weight / length);
         weightSum += s.weight;

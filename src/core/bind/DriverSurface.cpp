@@ -15,18 +15,20 @@ void growPolygonRegion(const DriverSurface& surface, std::int32_t anchor, std::i
     if (region.depth.size() != surface.polygonCount()) {
         region.depth.assign(surface.polygonCount(), -1);
     } else {
-        for (std::int32_t p : region.polygons) region.depth[p] = -1;
+        for (std::int32_t p : region.polygons) region.depth[static_cast<std::size_t>(p)] = -1;
     }
     region.polygons.clear();
     if (anchor < 0 || static_cast<std::size_t>(anchor) >= surface.polygonCount()) return;
-    region.depth[anchor] = 0;
+    region.depth[static_cast<std::size_t>(anchor)] = 0;
     region.polygons.push_back(anchor);
+    // Every polygon in the region is the anchor or a neighbour, both within the polygon count.
     for (std::size_t head = 0; head < region.polygons.size(); ++head) {
-        const std::int32_t a = region.polygons[head];
+        const std::size_t a = static_cast<std::size_t>(region.polygons[head]);
         if (region.depth[a] >= rings) continue;
         for (std::int32_t b : surface.polygonNeighbors[a]) {
-            if (region.depth[b] >= 0) continue;
-            region.depth[b] = region.depth[a] + 1;
+            std::int32_t& depth = region.depth[static_cast<std::size_t>(b)];
+            if (depth >= 0) continue;
+            depth = region.depth[a] + 1;
             region.polygons.push_back(b);
         }
     }
@@ -89,8 +91,8 @@ DriverSurface buildDriverSurface(const MeshSnapshot& body, const std::vector<std
             for (std::size_t y = x + 1; y < end; ++y) {
                 const std::int32_t p = edges[x].second, q = edges[y].second;
                 if (p == q) continue;
-                out.polygonNeighbors[p].push_back(q);
-                out.polygonNeighbors[q].push_back(p);
+                out.polygonNeighbors[static_cast<std::size_t>(p)].push_back(q);
+                out.polygonNeighbors[static_cast<std::size_t>(q)].push_back(p);
             }
         }
         i = end;

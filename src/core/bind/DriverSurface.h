@@ -42,7 +42,8 @@ struct PolygonRegion {
     std::vector<std::int32_t> depth;     // per body polygon: rings from the anchor, -1 outside
     std::vector<std::int32_t> polygons;  // the region in breadth-first order, anchor first
     bool contains(std::int32_t p) const {
-        return p >= 0 && static_cast<std::size_t>(p) < depth.size() && depth[p] >= 0;
+        return p >= 0 && static_cast<std::size_t>(p) < depth.size() &&
+               depth[static_cast<std::size_t>(p)] >= 0;
     }
 };
 

@@ -16,25 +16,25 @@ bool validId(std::int32_t id, std::size_t count) {
 }
 
 struct UnionFind {
-    std::vector<std::int32_t> parent;
+    std::vector<std::size_t> parent;
     std::vector<std::int32_t> rank;
 
     explicit UnionFind(std::size_t n) : parent(n), rank(n, 0) {
-        for (std::size_t v = 0; v < n; ++v) parent[v] = static_cast<std::int32_t>(v);
+        for (std::size_t v = 0; v < n; ++v) parent[v] = v;
     }
-    std::int32_t find(std::int32_t v) {
-        std::int32_t root = v;
+    std::size_t find(std::size_t v) {
+        std::size_t root = v;
         while (parent[root] != root) root = parent[root];
         while (parent[v] != root) {
-            const std::int32_t next = parent[v];
+            const std::size_t next = parent[v];
             parent[v] = root;
             v = next;
         }
         return root;
     }
     // On equal rank b's root goes under a's root, which gains a rank.
-    void join(std::int32_t a, std::int32_t b) {
-        const std::int32_t ra = find(a), rb = find(b);
+    void join(std::size_t a, std::size_t b) {
+        const std::size_t ra = find(a), rb = find(b);
         if (ra == rb) return;
         if (rank[ra] < rank[rb]) {
             parent[ra] = rb;
@@ -69,21 +69,24 @@ IslandPartition extractIslands(const MeshSnapshot& mesh, const std::vector<std::
         if (!validId(a, vertexCount)) continue;
         for (std::size_t j = begin + 1; j < end; ++j) {
             const std::int32_t b = mesh.polygonVertexIds[j];
-            if (validId(b, vertexCount)) sets.join(a, b);
+            if (validId(b, vertexCount)) sets.join(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
         }
     }
 
     IslandPartition out;
     out.scaleIds.assign(vertexCount, -1);
     std::vector<std::int32_t> islandOfRoot(vertexCount, -1);
+    // Island and vertex ids fit int32: there are no more of either than mesh points, which the
+    // bind builder checks against the record's id range before it gets here.
     for (std::size_t v = 0; v < vertexCount; ++v) {
-        const std::int32_t root = sets.find(static_cast<std::int32_t>(v));
+        const std::size_t root = sets.find(v);
         if (islandOfRoot[root] < 0) {
             islandOfRoot[root] = static_cast<std::int32_t>(out.islandVertices.size());
             out.islandVertices.emplace_back();
         }
         out.scaleIds[v] = islandOfRoot[root];
-        out.islandVertices[islandOfRoot[root]].push_back(static_cast<std::int32_t>(v));
+        out.islandVertices[static_cast<std::size_t>(islandOfRoot[root])].push_back(
+            static_cast<std::int32_t>(v));
     }
 
     out.islandPolygons.resize(out.islandVertices.size());
@@ -92,8 +95,10 @@ IslandPartition extractIslands(const MeshSnapshot& mesh, const std::vector<std::
         const std::size_t begin = std::min(starts[p], idCount), end = std::min(starts[p + 1], idCount);
         for (std::size_t j = begin; j < end; ++j) {
             const std::int32_t v = mesh.polygonVertexIds[j];
-            if (!validId(v, vertexCount) || !validId(out.scaleIds[v], islandCount)) continue;
-            out.islandPolygons[out.scaleIds[v]].push_back(static_cast<std::int32_t>(p));
+            if (!validId(v, vertexCount)) continue;
+            const std::int32_t island = out.scaleIds[static_cast<std::size_t>(v)];
+            if (!validId(island, islandCount)) continue;
+            out.islandPolygons[static_cast<std::size_t>(island)].push_back(static_cast<std::int32_t>(p));
             break;
         }
     }
@@ -107,13 +112,14 @@ CenterAndRadius islandCenterAndRadius(const std::vector<std::int32_t>& vertexIds
     std::size_t count = 0;
     for (std::int32_t v : vertexIds) {
         if (!validId(v, points.size())) continue;
-        sum += points[v].asVector();
+        sum += points[static_cast<std::size_t>(v)].asVector();
         ++count;
     }
     if (count == 0) return out;
     out.center = Point(sum / static_cast<double>(count));
     for (std::int32_t v : vertexIds) {
-        if (validId(v, points.size())) out.radius = std::max(out.radius, (points[v] - out.center).length());
+        if (validId(v, points.size()))
+            out.radius = std::max(out.radius, (points[static_cast<std::size_t>(v)] - out.center).length());
     }
     return out;
 }
@@ -123,16 +129,18 @@ Vec3 islandFaceNormal(const std::vector<std::int32_t>& polygonIds, const MeshSna
     const std::vector<Point>& points = mesh.points;
     const std::size_t idCount = mesh.polygonVertexIds.size();
     Vec3 sum;
-    for (std::int32_t p : polygonIds) {
-        if (!validId(p, mesh.polygonVertexCounts.size())) continue;
+    for (std::int32_t polygon : polygonIds) {
+        if (!validId(polygon, mesh.polygonVertexCounts.size())) continue;
+        const std::size_t p = static_cast<std::size_t>(polygon);
         const std::size_t begin = std::min(starts[p], idCount), end = std::min(starts[p + 1], idCount);
         if (end - begin < 3) continue;
         const std::int32_t* ids = mesh.polygonVertexIds.data() + begin;
         if (!validId(ids[0], points.size())) continue;
-        const Point& p0 = points[ids[0]];
+        const Point& p0 = points[static_cast<std::size_t>(ids[0])];
         for (std::size_t i = 2; i < end - begin; ++i) {
             if (validId(ids[i - 1], points.size()) && validId(ids[i], points.size())) {
-                sum += cross(points[ids[i - 1]] - p0, points[ids[i]] - p0);
+                sum += cross(points[static_cast<std::size_t>(ids[i - 1])] - p0,
+                             points[static_cast<std::size_t>(ids[i])] - p0);
             }
         }
     }
@@ -178,7 +186,7 @@ void computeFootprint(const std::vector<std::int32_t>& vertexIds, const std::vec
     double radius = 0.0;
     for (std::int32_t v : vertexIds) {
         if (!validId(v, points.size())) continue;
-        const Vec3 d = points[v] - center;
+        const Vec3 d = points[static_cast<std::size_t>(v)] - center;
         radius = std::max(radius, (d - n * dot(d, n)).length());
     }
     island.radius = radius;
@@ -194,7 +202,7 @@ void computeFootprint(const std::vector<std::int32_t>& vertexIds, const std::vec
     std::size_t m = 0;
     for (std::int32_t id : vertexIds) {
         if (!validId(id, points.size())) continue;
-        const Vec3 d = points[id] - center;
+        const Vec3 d = points[static_cast<std::size_t>(id)] - center;
         const double x = dot(d, u), y = dot(d, v);
         sxx += x * x;
         syy += y * y;
@@ -224,7 +232,7 @@ void computeFootprint(const std::vector<std::int32_t>& vertexIds, const std::vec
     double minP = kHuge, maxP = -kHuge, minQ = kHuge, maxQ = -kHuge;
     for (std::int32_t id : vertexIds) {
         if (!validId(id, points.size())) continue;
-        const Vec3 d = points[id] - center;
+        const Vec3 d = points[static_cast<std::size_t>(id)] - center;
         const double x = dot(d, axis), y = dot(d, across);
         minP = std::min(minP, x);
         maxP = std::max(maxP, x);
@@ -248,7 +256,7 @@ void computeFootprint(const std::vector<std::int32_t>& vertexIds, const std::vec
     double footprintRadius = 0.0;
     for (std::int32_t id : vertexIds) {
         if (!validId(id, points.size())) continue;
-        const Vec3 d = points[id] - island.footprintCenter;
+        const Vec3 d = points[static_cast<std::size_t>(id)] - island.footprintCenter;
         const double x = dot(d, axis), y = dot(d, across);
         flat.emplace_back(x, y, 0.0);
         footprintRadius = std::max(footprintRadius, std::hypot(std::max(std::fabs(x) - h, 0.0), y));

@@ -203,7 +203,7 @@ std::vector<char> driverPatchMask(const DriverSurface& surface, std::int32_t anc
     PolygonRegion region;
     growPolygonRegion(surface, anchor, rings, region);
     std::vector<char> mask(surface.polygonCount(), 0);
-    for (std::int32_t p : region.polygons) mask[p] = 1;
+    for (std::int32_t p : region.polygons) mask[static_cast<std::size_t>(p)] = 1;
     return mask;
 }
 
@@ -232,7 +232,8 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
     if (usePatch) {
         anchoredStart.assign(surface.polygonCount() + 1, 0);
         for (std::int32_t a : anchorPolygons) {
-            if (a >= 0 && static_cast<std::size_t>(a) < surface.polygonCount()) ++anchoredStart[a + 1];
+            if (a >= 0 && static_cast<std::size_t>(a) < surface.polygonCount())
+                ++anchoredStart[static_cast<std::size_t>(a) + 1];
         }
         for (std::size_t p = 0; p < surface.polygonCount(); ++p) anchoredStart[p + 1] += anchoredStart[p];
         anchored.resize(anchoredStart.back());
@@ -240,7 +241,7 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
         for (std::size_t j = 0; j < n; ++j) {
             const std::int32_t a = anchorPolygons[j];
             if (a >= 0 && static_cast<std::size_t>(a) < surface.polygonCount()) {
-                anchored[fill[a]++] = static_cast<std::uint32_t>(j);
+                anchored[fill[static_cast<std::size_t>(a)]++] = static_cast<std::uint32_t>(j);
             }
         }
     } else {
@@ -277,7 +278,8 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
         if (usePatch) {
             growPolygonRegion(surface, anchorPolygons[i], rings, region);
             candidates.clear();
-            for (std::int32_t p : region.polygons) {
+            for (std::int32_t polygon : region.polygons) {
+                const std::size_t p = static_cast<std::size_t>(polygon);
                 candidates.insert(candidates.end(), anchored.begin() + anchoredStart[p],
                                   anchored.begin() + anchoredStart[p + 1]);
             }
@@ -298,7 +300,7 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
     // Each list's ids, sorted, to tell whether j < i listed i.
     std::vector<std::int32_t> listedIds(listed.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto first = listedIds.begin() + static_cast<std::ptrdiff_t>(listStart[i]);
+        std::int32_t* const first = listedIds.data() + listStart[i];
         for (std::size_t s = 0; s < listSize[i]; ++s) first[s] = listed[listStart[i] + s].second;
         std::sort(first, first + listSize[i]);
     }
@@ -309,17 +311,20 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
             const auto [d2, j] = listed[listStart[i] + s];
             // The pair was seen already when j came first and listed i.
             if (j < self) {
-                const auto first = listedIds.begin() + static_cast<std::ptrdiff_t>(listStart[j]);
-                if (std::binary_search(first, first + listSize[j], self)) continue;
+                const std::size_t other = static_cast<std::size_t>(j);  // an island id, in [0, n)
+                const std::int32_t* const first = listedIds.data() + listStart[other];
+                if (std::binary_search(first, first + listSize[other], self)) continue;
             }
             const std::int32_t a = std::min(self, j);
             const std::int32_t b = std::max(self, j);
+            const Segment& segmentA = segments[static_cast<std::size_t>(a)];
+            const Segment& segmentB = segments[static_cast<std::size_t>(b)];
             NeighborEdge edge;
             edge.a = a;
             edge.b = b;
             edge.restDistance = std::sqrt(d2);
             edge.restAxisDistance =
-                segmentDistance(segments[a].start, segments[a].end, segments[b].start, segments[b].end);
+                segmentDistance(segmentA.start, segmentA.end, segmentB.start, segmentB.end);
             edges.push_back(edge);
         }
     }
