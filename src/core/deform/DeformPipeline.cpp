@@ -15,7 +15,7 @@ namespace {
 // translation that keeps the scale origin fixed.
 Matrix4 scaleMatrix(const IslandPlacement& placement) {
     Matrix4 m;
-    for (int k = 0; k < 3; ++k) m(k, k) = placement.scale[k];
+    for (std::size_t k = 0; k < 3; ++k) m(k, k) = placement.scale[k];
     m.setTranslation(placement.scaleOrigin.asVector() - placement.scaleOrigin.asVector() * m);
     return m;
 }

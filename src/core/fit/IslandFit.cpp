@@ -245,23 +245,23 @@ bool fitIsland(const BindIsland& island, const std::vector<Point>& driverPoints,
                                               : currentPoint(sample, driverPoints);
         const Vec3 b = c - currentCentroid;
         ++index;
-        for (int i = 0; i < 3; ++i) {
+        for (std::size_t i = 0; i < 3; ++i) {
             const double wa = w * a[i];
-            for (int j = 0; j < 3; ++j) cross[i][j] += wa * b[j];
+            for (std::size_t j = 0; j < 3; ++j) cross[i][j] += wa * b[j];
         }
         if (s > 0.0) {
             // Upper triangles; mirrored below so both covariances are exactly symmetric.
-            for (int i = 0; i < 3; ++i) {
+            for (std::size_t i = 0; i < 3; ++i) {
                 const double wa = w * a[i], wb = w * b[i];
-                for (int j = i; j < 3; ++j) {
+                for (std::size_t j = i; j < 3; ++j) {
                     restCov[i][j] += wa * a[j];
                     currentCov[i][j] += wb * b[j];
                 }
             }
         }
     }
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < i; ++j) {
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < i; ++j) {
             restCov[i][j] = restCov[j][i];
             currentCov[i][j] = currentCov[j][i];
         }
@@ -283,8 +283,8 @@ bool fitIsland(const BindIsland& island, const std::vector<Point>& driverPoints,
                        {szx - sxz, sxy + syx, -sxx + syy - szz, syz + szy},
                        {sxy - syx, szx + sxz, syz + szy, -sxx - syy + szz}}};
     Matrix4x4 scaled;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) scaled[i][j] = n[i][j] / m;
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t j = 0; j < 4; ++j) scaled[i][j] = n[i][j] / m;
 
     // Horn: the optimal rotation is the eigenvector of N's most positive eigenvalue.
     const std::array<double, 4> e = dominantEigenvector4(scaled);

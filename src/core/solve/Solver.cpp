@@ -53,7 +53,7 @@ double localLengthSquared(const MovementLimit& limit, const Vec3& offset) {
     const Vec3 u = offset * limit.inverseMatrix;
     if (limit.unitScale) return u.lengthSquared();
     double sum = 0.0;
-    for (int k = 0; k < 3; ++k) {
+    for (std::size_t k = 0; k < 3; ++k) {
         const double scale = limit.scale[k];
         if (std::fabs(scale) <= kSolverEpsilon) {
             if (std::fabs(u[k]) <= kSolverEpsilon) continue;

@@ -47,7 +47,7 @@ namespace {
 
 // The 16-gon profile has its vertices at odd multiples of pi/16, so its edge midpoints sit at
 // K cos(pi/16); dividing the radius by that makes the polygon circumscribe the circle.
-constexpr int kProfileSides = 16;
+constexpr std::size_t kProfileSides = 16;
 
 const Vec3 kUnitY{0.0, 1.0, 0.0};
 
@@ -69,12 +69,13 @@ struct ProfileTable {
     double edgeMidpointRatio = 0.0;  // cos(pi/16)
     ProfileTable() {
         const double pi = std::acos(-1.0);
-        for (int i = 0; i < kProfileSides; ++i) {
-            const double theta = (2 * i + 1) * pi / kProfileSides;
+        const double sides = static_cast<double>(kProfileSides);
+        for (std::size_t i = 0; i < kProfileSides; ++i) {
+            const double theta = static_cast<double>(2 * i + 1) * pi / sides;
             cosine[i] = std::cos(theta);
             sine[i] = std::sin(theta);
         }
-        edgeMidpointRatio = std::cos(pi / kProfileSides);
+        edgeMidpointRatio = std::cos(pi / sides);
     }
 };
 
@@ -177,7 +178,7 @@ void buildPrism(Shape& shape, const CollisionShapeInput& in, const FootprintFram
         const bool radiusMode = mode == CollisionMode::Radius;
         const double k = (radiusMode ? in.radius : in.footprintRadius) / table.edgeMidpointRatio;
         const double l = radiusMode ? 0.0 : in.footprintHalfLength;
-        for (int i = 0; i < kProfileSides; ++i) {
+        for (std::size_t i = 0; i < kProfileSides; ++i) {
             const double c = table.cosine[i];
             profile.push_back({k * c + (c >= 0.0 ? l : -l), k * table.sine[i]});
         }
@@ -266,9 +267,9 @@ void buildHull(Shape& shape, const CollisionShapeInput& in, const FootprintFrame
             shape.exactHull = false;
             continue;
         }
-        const Point& p0 = v[tri[0]];
-        const Vec3 n =
-            normalizedOrZero(cross(normalizedOrZero(v[tri[1]] - p0), normalizedOrZero(v[tri[2]] - p0)));
+        const Point& p0 = v[static_cast<std::size_t>(tri[0])];
+        const Vec3 n = normalizedOrZero(cross(normalizedOrZero(v[static_cast<std::size_t>(tri[1])] - p0),
+                                              normalizedOrZero(v[static_cast<std::size_t>(tri[2])] - p0)));
         addUniqueAxis(shape.faceAxes, n);
         const double s = dot(n, p0 - g0);
         faces[t].wellDefined = std::fabs(s) > planeTolerance && n.lengthSquared() > 0.0;
@@ -297,7 +298,7 @@ void buildHull(Shape& shape, const CollisionShapeInput& in, const FootprintFrame
         // a degenerate face's side is unknown. Keeping an edge is always safe; it only costs
         // axes.
         if (twoTriangles && first->wellDefined && second->wellDefined && dot(nf, ns) > kParallelDot) continue;
-        const Vec3 direction = v[edge.b] - v[edge.a];
+        const Vec3 direction = v[static_cast<std::size_t>(edge.b)] - v[static_cast<std::size_t>(edge.a)];
         const std::size_t k = addUniqueAxis(shape.edgeAxes, direction);
         if (k != kNoAxis) {
             cones.push_back({k, twoTriangles
@@ -345,7 +346,7 @@ void computeExtras(Shape& shape, const Placement& placement) {
     Vec3 lo = v[0].asVector(), hi = lo;
     for (const Point& p : v) {
         sum += p.asVector();
-        for (int k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < 3; ++k) {
             lo[k] = std::min(lo[k], p[k]);
             hi[k] = std::max(hi[k], p[k]);
         }
@@ -374,7 +375,8 @@ void computeExtras(Shape& shape, const Placement& placement) {
         shape.minWidth = std::min(shape.minWidth, interval.max - interval.min);
     }
     double largestBound = 0.0;
-    for (int k = 0; k < 3; ++k) largestBound = std::max({largestBound, std::fabs(lo[k]), std::fabs(hi[k])});
+    for (std::size_t k = 0; k < 3; ++k)
+        largestBound = std::max({largestBound, std::fabs(lo[k]), std::fabs(hi[k])});
     shape.epsilon = std::max(largestBound * kCoordinateUlps, diagonal * kSizeRelative);
     shape.contactTolerance = std::max(shape.minWidth * kContactRelative, shape.epsilon);
     // Only two exact hulls prune edge pairs on the Gauss map.
@@ -448,7 +450,7 @@ std::vector<HullEdge> buildHullEdges(ArrayView<std::array<std::int32_t, 3>> tria
     std::vector<Side> sides;
     sides.reserve(3 * triangles.size());
     for (std::size_t t = 0; t < triangles.size(); ++t) {
-        for (int k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < 3; ++k) {
             const std::int32_t i = triangles[t][k], j = triangles[t][(k + 1) % 3];
             sides.push_back({std::min(i, j), std::max(i, j), static_cast<std::int32_t>(t)});
         }
@@ -490,7 +492,7 @@ std::vector<double> edgeArcArrays(const Shape& shape) {
             w2 = cross(cones[0].u2, e);
         }
         const double values[9] = {e.x, e.y, e.z, w1.x, w1.y, w1.z, w2.x, w2.y, w2.z};
-        for (int block = 0; block < 9; ++block) arrays[block * n + k] = values[block];
+        for (std::size_t block = 0; block < 9; ++block) arrays[block * n + k] = values[block];
     }
     return arrays;
 }

@@ -186,7 +186,7 @@ inline bool boundsOverlap(const ShapeBounds& a, const Vec3& offsetA, const Shape
                           const Vec3& offsetB) {
     if (a.empty || b.empty) return false;
     const double margin = std::max(a.epsilon, b.epsilon);
-    for (int k = 0; k < 3; ++k) {
+    for (std::size_t k = 0; k < 3; ++k) {
         if (!(offsetB[k] + b.max[k] + margin >= offsetA[k] + a.min[k])) return false;
         if (!(offsetA[k] + a.max[k] + margin >= offsetB[k] + b.min[k])) return false;
     }

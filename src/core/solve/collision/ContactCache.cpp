@@ -159,8 +159,8 @@ std::uint64_t shapeInputKey(const CollisionShapeInput& in) {
     h.point(p.scaleOrigin);
     h.vector(p.scale);
     h.point(p.pivot);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) h.number(p.matrix(r, c));
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < 4; ++c) h.number(p.matrix(r, c));
     h.vector(p.lift);
     return h.h;
 }
@@ -195,8 +195,8 @@ std::uint64_t preparationKey(const BindData& bind, const std::vector<IslandPose>
         h.number(pose.valid ? 1.0 : 0.0);
         if (!pose.valid) continue;
         h.vector(pose.normal);
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) h.number(pose.matrix(r, c));
+        for (std::size_t r = 0; r < 4; ++r)
+            for (std::size_t c = 0; c < 4; ++c) h.number(pose.matrix(r, c));
     }
     return h.h;
 }
@@ -280,7 +280,7 @@ ContactReference contactReference(const BindReference& bound, const IslandPair& 
         // offsets in rest units; an axis scaled to nothing cannot carry a needed component.
         Vec3 w;
         bool usable = true;
-        for (int k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < 3; ++k) {
             if (std::fabs(scale[k]) <= kDegenerateScale) {
                 w[k] = 0.0;
                 if (std::fabs(record.axis[k]) > kDegenerateScale) usable = false;
