@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/base/Math.h"
@@ -62,17 +63,38 @@ enum class VertexPassMode {
 };
 
 // Plain arrays moved in place: element i is vertex indices[i] (i when indices is null) with
-// weight weights[i] (uniformWeight when weights is null).
-struct VertexArrays {
+// weight weights[i] (uniformWeight when weights is null). `Points` is indexed like an array and
+// gives records with double members x, y, z and w: a Point pointer, or an adapter over the
+// host's own point array, whose points are then moved where they lie instead of copied both ways.
+template <class Points>
+struct BasicVertexArrays {
     const std::int32_t* indices = nullptr;
-    Point* points = nullptr;
+    Points points{};
     const double* weights = nullptr;
     double uniformWeight = 1.0;
     std::size_t count = 0;
 };
+using VertexArrays = BasicVertexArrays<Point*>;
 
-VertexPassMode runVertexPass(const VertexPassContext& context, VertexArrays& arrays,
-                             Execution execution = Execution::Automatic);
+template <class Points>
+VertexPassMode runVertexPass(const VertexPassContext& context, BasicVertexArrays<Points>& arrays,
+                             Execution execution = Execution::Automatic) {
+    const bool parallel = static_cast<std::size_t>(context.vertexCount) >= kVertexParallelFrom &&
+                          arrays.count >= kVertexParallelFrom;
+    const std::size_t parallelFrom = parallel ? kVertexParallelFrom : std::numeric_limits<std::size_t>::max();
+    forEachIndex(arrays.count, parallelFrom, execution, [&](std::size_t i) {
+        const std::int32_t index =
+            arrays.indices != nullptr ? arrays.indices[i] : static_cast<std::int32_t>(i);
+        const double w = arrays.weights != nullptr ? arrays.weights[i] : arrays.uniformWeight;
+        auto& p = arrays.points[i];
+        Point moved;
+        if (!applyIslandTransform(context, index, Point{p.x, p.y, p.z, p.w}, w, moved)) return;
+        p.x = moved.x;
+        p.y = moved.y;
+        p.z = moved.z;
+    });
+    return parallel ? VertexPassMode::Parallel : VertexPassMode::Serial;
+}
 
 template <class Source>
 VertexPassMode runVertexPass(const VertexPassContext& context, Source& source,

@@ -33,10 +33,14 @@ TopologySignature computeTopologySignature(std::int32_t vertexCount,
     return {vertexCount, static_cast<std::int32_t>(polygonVertexCounts.size()), fnv.hash};
 }
 
+std::string topologyMismatchMessage(const std::string& meshName) {
+    return meshName + " mesh topology does not match the bind. Rebind with vorlanBind.";
+}
+
 bool matchesSignature(const TopologySignature& actual, const TopologySignature& expected,
                       const std::string& meshName, std::string& message) {
     if (actual == expected) return true;
-    message = meshName + " mesh topology does not match the bind. Rebind with vorlanBind.";
+    message = topologyMismatchMessage(meshName);
     return false;
 }
 

@@ -17,6 +17,10 @@ TopologySignature computeTopologySignature(std::int32_t vertexCount,
                                            const std::vector<std::int32_t>& polygonVertexCounts,
                                            const std::vector<std::int32_t>& polygonVertexIds);
 
+// "<meshName> mesh topology does not match the bind. Rebind with vorlanBind.": also what a mesh
+// whose topology cannot be read at all is told.
+std::string topologyMismatchMessage(const std::string& meshName);
+
 // True when `actual` equals `expected`; otherwise `message` becomes
 // "<meshName> mesh topology does not match the bind. Rebind with vorlanBind.".
 bool matchesSignature(const TopologySignature& actual, const TopologySignature& expected,
