@@ -1,0 +1,27 @@
+#include "plugin/HostConvert.h"
+
+namespace vorlan {
+
+std::vector<std::int32_t> toInt32Vector(const MIntArray& values) {
+    std::vector<std::int32_t> out(values.length());
+    for (unsigned int i = 0; i < values.length(); ++i) out[i] = values[i];
+    return out;
+}
+
+std::vector<Point> toPoints(const MPointArray& points) {
+    std::vector<Point> out(points.length());
+    for (unsigned int i = 0; i < points.length(); ++i) {
+        const MPoint& p = points[i];
+        out[i] = Point{p.x, p.y, p.z, p.w};
+    }
+    return out;
+}
+
+Matrix4 toMatrix4(const MMatrix& matrix) {
+    Matrix4 out;
+    for (unsigned int r = 0; r < 4; ++r)
+        for (unsigned int c = 0; c < 4; ++c) out.m[r][c] = matrix(r, c);
+    return out;
+}
+
+}  // namespace vorlan

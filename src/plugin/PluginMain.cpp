@@ -1,0 +1,83 @@
+// The library's entry points. Loading registers every node type and command of the plug-in,
+// all or nothing: a failed registration shows its message, undoes the registrations before it in
+// reverse order, and returns its status so the host refuses the plug-in. Unloading deregisters in
+// reverse order and stops at the first failure.
+#include <cstddef>
+
+#include <maya/MFnPlugin.h>
+#include <maya/MGlobal.h>
+#include <maya/MObject.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+
+#include "plugin/PluginIdentity.h"
+#include "plugin/VorlanDeformer.h"
+
+// A data block for the host's plug-in loader, which no code of ours reads: who we are, which
+// version and which build, zero-padded to its fixed size.
+extern "C" __attribute__((visibility("default"))) const char ADSK_PLUGIN_SIGNATURE[128] =
+    "vorlan " VORLAN_PLUGIN_VERSION " (" VORLAN_BUILD_ID ")";
+
+namespace vorlan {
+namespace {
+
+// One registration and the call that takes it back.
+struct Registration {
+    MStatus (*add)(MFnPlugin&);
+    MStatus (*remove)(MFnPlugin&);
+    const char* failure;  // shown when `add` fails
+};
+
+MStatus addDeformer(MFnPlugin& plugin) {
+    return plugin.registerNode(VorlanDeformer::kTypeName, VorlanDeformer::kTypeId, VorlanDeformer::creator,
+                               VorlanDeformer::initialize, MPxNode::kDeformerNode);
+}
+MStatus removeDeformer(MFnPlugin& plugin) {
+    return plugin.deregisterNode(VorlanDeformer::kTypeId);
+}
+
+// In load order; unloading walks it backwards.
+constexpr Registration kRegistrations[] = {
+    {addDeformer, removeDeformer,
+     "vorlan: failed to register vorlan node. Another vorlan plugin build may already be loaded."},
+};
+constexpr std::size_t kRegistrationCount = sizeof(kRegistrations) / sizeof(kRegistrations[0]);
+
+// The painted per-vertex lists, made paintable for the host's paint tool. Their results do not
+// matter: painting is a convenience, the deformer works without it.
+constexpr const char* kPaintableCommands[] = {
+    "makePaintable -attrType multiFloat -sm deformer vorlan spacingWeights",
+    "makePaintable -attrType multiFloat -sm deformer vorlan collisionWeights",
+    "makePaintable -attrType multiFloat -sm deformer vorlan spacingBias",
+};
+
+}  // namespace
+}  // namespace vorlan
+
+PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
+    using namespace vorlan;
+    MFnPlugin plugin(object, kPluginVendor, VORLAN_PLUGIN_VERSION, "Any");
+    for (std::size_t i = 0; i < kRegistrationCount; ++i) {
+        const MStatus status = kRegistrations[i].add(plugin);
+        if (status) continue;
+        MGlobal::displayError(kRegistrations[i].failure);
+        for (std::size_t j = i; j-- > 0;) kRegistrations[j].remove(plugin);
+        return status;
+    }
+    for (const char* command : kPaintableCommands) MGlobal::executeCommand(command, false, false);
+    return MStatus::kSuccess;
+}
+
+PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
+    using namespace vorlan;
+    MFnPlugin plugin(object, "Unknown", "Unknown", "Any");
+    MStatus status;
+    for (std::size_t i = kRegistrationCount; i-- > 0;) {
+        status = kRegistrations[i].remove(plugin);
+        if (!status) {
+            status.pAPIerror(__FILE__, __LINE__);
+            return status;
+        }
+    }
+    return status;
+}
