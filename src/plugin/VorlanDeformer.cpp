@@ -164,9 +164,9 @@ void VorlanDeformer::invalidateWeightCaches() {
     spacingBiasCache_.valid = false;
 }
 
-void VorlanDeformer::warnOnce(const std::string& message) {
-    if (message != lastWarning_) MGlobal::displayWarning(toMString("vorlan: " + message));
-    lastWarning_ = message;
+void VorlanDeformer::warnOnce(const std::string& text) {
+    if (text != lastWarning_) MGlobal::displayWarning(toMString("vorlan: " + text));
+    lastWarning_ = text;
 }
 
 MStatus VorlanDeformer::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {

@@ -51,7 +51,7 @@ private:
     class NodeWeightSource;
 
     void invalidateWeightCaches();
-    void warnOnce(const std::string& message);
+    void warnOnce(const std::string& text);
     MStatus readBind(MDataBlock& block);
 
     BindData bind_;

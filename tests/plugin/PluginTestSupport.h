@@ -28,7 +28,9 @@
 
 namespace vorlan {
 // Short failure output for point lists.
-inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ", " << p.z << ")"; }
+inline void PrintTo(const Point& p, std::ostream* os) {
+    *os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
+}
 }  // namespace vorlan
 
 namespace plugintest {
