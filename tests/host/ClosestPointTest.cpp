@@ -8,7 +8,7 @@
 #include <random>
 
 #include "HostTestSupport.h"
-#include "MeshGeometry.h"
+#include "mesh/MeshGeometry.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <maya/MArgList.h>
 
-#include "CommandText.h"
 #include "HostTestSupport.h"
+#include "commands/CommandText.h"
 
 namespace {
 

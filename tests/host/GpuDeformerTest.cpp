@@ -5,9 +5,9 @@
 
 #include <dlfcn.h>
 
-#include "GpuDeformers.h"
 #include "HostTestSupport.h"
-#include "OpenCLEnvironment.h"
+#include "gpu/GpuDeformers.h"
+#include "gpu/OpenCLEnvironment.h"
 
 namespace {
 

@@ -1,0 +1,108 @@
+// The host's process-wide state: registered node types and commands, loaded plug-ins, the scene's
+// nodes, the active selection, the undo queue, the message log and the result of the running
+// command. Everything runs on the one command thread, as the host's scripting does.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <maya/MDGContext.h>
+#include <maya/MPxCommand.h>
+#include <maya/MSelectionList.h>
+#include <maya/MSyntax.h>
+#include <vorlanhost/TestHost.h>
+
+#include "scene/Node.h"
+
+namespace vorlanhost {
+
+struct CommandDef {
+    std::string name;
+    MCreatorFunction creator = nullptr;
+    MCreateSyntaxFunction syntax = nullptr;
+    std::string pluginName;  // empty for built-in commands
+};
+
+struct PluginRecord : HostObject {
+    MFn::Type apiType() const override { return MFn::kPlugin; }
+    std::string name, path, vendor = "Unknown", version = "Unknown", apiVersion = "Any";
+    void* handle = nullptr;
+};
+
+// The result of one command, as it set it.
+struct CommandResult {
+    enum Kind { None, Int, Double, String, IntArray, DoubleArray, StringArray };
+    Kind kind = None;
+    std::vector<std::string> strings;
+    std::vector<double> doubles;
+    std::vector<int> ints;
+    std::vector<std::string> asStrings() const;
+};
+
+struct UndoRecord {
+    std::string text;
+    std::unique_ptr<MPxCommand> command;
+};
+
+struct Host {
+    static Host& get();
+
+    // Types and commands.
+    std::vector<std::shared_ptr<NodeType>> types;
+    std::shared_ptr<NodeType> findType(const std::string& name) const;
+    std::shared_ptr<NodeType> findType(unsigned int id) const;
+    NodeType* initializing = nullptr;  // the type whose initialize function is running
+    std::map<std::string, CommandDef> commands;
+
+    // Plug-ins.
+    std::vector<std::shared_ptr<PluginRecord>> plugins;
+    std::shared_ptr<PluginRecord> findPlugin(const std::string& nameOrPath) const;
+
+    // Scene.
+    std::vector<std::shared_ptr<Node>> nodes;
+    std::vector<std::weak_ptr<Node>> allNodes;  // every node ever made, for plug-in unloading
+    std::map<std::string, Node*> byName;
+    Node* findNode(const std::string& name) const;
+
+    MSelectionList activeSelection;
+    std::deque<UndoRecord> undoQueue, redoQueue;
+    std::vector<Paintable> paintables;
+
+    // Messages.
+    std::vector<Message> log;
+    bool echo = true;
+    void message(MessageKind kind, const std::string& text);
+
+    // Results: one frame per running command (nested commands push their own).
+    std::vector<CommandResult> results;
+    CommandResult& result();
+
+    MDGContext currentContext;
+    // Parallel evaluation mode: nodes get preEvaluation before they compute instead of
+    // setDependentsDirty while dirtiness spreads (the plain dependency-graph mode).
+    bool parallelEvaluation = false;
+    // Test switch: plug writes change values without telling anyone (no dirty propagation), as
+    // an edit the node never heard of.
+    bool silentEdits = false;
+
+    // Component groups by group id: the vertex indices (sorted, unique) a deformer's input
+    // element works on. A group id absent here means every vertex.
+    std::map<int, std::vector<int>> componentGroups;
+    int nextGroupId = 1;
+
+private:
+    Host();
+};
+
+// The host's built-in node types and commands, registered once at start-up.
+void registerBuiltinTypes(Host& host);
+// The geometry filter, deformer and locator base types.
+void registerGeometryFilterTypes(Host& host);
+void registerBuiltinCommands(Host& host);
+// Creates the nodes every new scene has.
+void createDefaultNodes();
+
+}  // namespace vorlanhost

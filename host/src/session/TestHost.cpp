@@ -1,0 +1,108 @@
+// The test-facing API.
+#include <vorlanhost/TestHost.h>
+
+#include <maya/MFnMesh.h>
+
+#include <stdexcept>
+
+#include "commands/CommandEngine.h"
+#include "gpu/GpuDeformers.h"
+#include "scene/Graph.h"
+#include "session/Host.h"
+
+namespace vorlanhost {
+
+void createDefaultNodes() {
+    for (const char* name : {"initialShadingGroup", "initialParticleSE"}) {
+        MStatus st;
+        auto node = makeNode(Host::get().findType("shadingEngine"), name, &st);
+        if (node) insertNode(node);
+    }
+}
+
+void newScene() {
+    Host& host = Host::get();
+    host.undoQueue.clear();
+    host.redoQueue.clear();
+    host.activeSelection.clear();
+    std::vector<Node*> all;
+    for (const auto& n : host.nodes) all.push_back(n.get());
+    deleteNodes(all);
+    host.log.clear();
+    host.currentContext = MDGContext();
+    host.parallelEvaluation = false;
+    host.silentEdits = false;
+    host.componentGroups.clear();
+    setGpuEvaluation(false);
+    createDefaultNodes();
+}
+
+CommandRun run(const std::string& text) {
+    Host& host = Host::get();
+    const size_t first = host.log.size();
+    CommandRun out;
+    CommandResult result;
+    ExecuteOptions options;
+    options.undo = true;
+    out.status = executeText(text, options, &result);
+    out.result = result.asStrings();
+    out.messages.assign(host.log.begin() + static_cast<long>(first), host.log.end());
+    return out;
+}
+
+MDagPath createMesh(const std::string& name, const std::vector<std::array<double, 3>>& points,
+                    const std::vector<int>& polygonCounts, const std::vector<int>& polygonConnects) {
+    MPointArray pts;
+    for (const auto& p : points) pts.append(p[0], p[1], p[2]);
+    MIntArray counts, connects;
+    counts.items() = polygonCounts;
+    connects.items() = polygonConnects;
+    MStatus st;
+    MFnMesh fn;
+    const MObject transform = fn.create(static_cast<int>(pts.length()), static_cast<int>(counts.length()),
+                                        pts, counts, connects, MObject::kNullObj, &st);
+    if (!st) throw std::invalid_argument("createMesh: bad mesh arrays for " + name);
+    setNodeName(*as<Node>(transform), name);
+    setNodeName(*as<Node>(fn.object()), name + "Shape");
+    return MDagPath::getAPathTo(fn.object());
+}
+
+MObject findNode(const std::string& name) {
+    Node* n = resolveNode(name);
+    return n ? n->object() : MObject();
+}
+
+const std::vector<Message>& messages() {
+    return Host::get().log;
+}
+void clearMessages() {
+    Host::get().log.clear();
+}
+void setEcho(bool on) {
+    Host::get().echo = on;
+}
+void setSilentEdits(bool on) {
+    Host::get().silentEdits = on;
+}
+
+void setEvaluationMode(EvaluationMode mode) {
+    Host& host = Host::get();
+    host.parallelEvaluation = mode == EvaluationMode::Parallel;
+    // What was dirtied before the switch is not news to the new mode.
+    for (const auto& n : host.nodes) {
+        n->modified.clear();
+        n->preEvaluated = false;
+    }
+}
+
+const std::vector<Paintable>& paintables() {
+    return Host::get().paintables;
+}
+size_t undoDepth() {
+    return Host::get().undoQueue.size();
+}
+size_t redoDepth() {
+    return Host::get().redoQueue.size();
+}
+
+}  // namespace vorlanhost
