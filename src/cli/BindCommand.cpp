@@ -1,7 +1,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/CoreCalls.h"
-#include "cli/FileIo.h"
+#include "io/FileIo.h"
 
 namespace vorlan::cli {
 
@@ -11,7 +11,7 @@ int runBindCommand(const BindArgs& args, const Console& console) {
     std::string error;
     if (!readBindSettings(args.settings, settings, error)) return console.fail(error);
 
-    ObjMesh scales, body;
+    io::ObjMesh scales, body;
     if (!loadObjFile(args.scales, scales, error) || !loadObjFile(args.body, body, error))
         return console.fail(error);
 
@@ -20,7 +20,7 @@ int runBindCommand(const BindArgs& args, const Console& console) {
                     << body.faceCount() << " polygons..." << std::endl;
     const BindRun run = runBind(scales, body, settings);
     if (!run.ok) return console.fail(run.error);
-    if (!writeFileAtomically(args.output, run.text, error)) return console.fail(error);
+    if (!io::writeFileAtomically(args.output, run.text, error)) return console.fail(error);
     console.out << bindSummary(args.output, run.islandCount, settings) << '\n';
     return 0;
 }

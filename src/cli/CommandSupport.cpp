@@ -1,8 +1,8 @@
 #include "cli/CommandSupport.h"
 
 #include "cli/Commands.h"
-#include "cli/FileIo.h"
 #include "core/record/BindText.h"
+#include "io/FileIo.h"
 
 namespace vorlan::cli {
 
@@ -14,10 +14,10 @@ int Console::fail(const std::string& message) const {
     return 1;
 }
 
-bool loadObjFile(const std::string& path, ObjMesh& mesh, std::string& error) {
+bool loadObjFile(const std::string& path, io::ObjMesh& mesh, std::string& error) {
     std::string text;
-    if (!readTextFile(path, text, error)) return false;
-    ObjParseResult parsed = parseObj(text, path);
+    if (!io::readTextFile(path, text, error)) return false;
+    io::ObjParseResult parsed = io::parseObj(text, path);
     if (!parsed.ok) {
         error = parsed.error;
         return false;
@@ -28,7 +28,7 @@ bool loadObjFile(const std::string& path, ObjMesh& mesh, std::string& error) {
 
 bool loadBindFile(const std::string& path, BindData& bind, std::string& error) {
     std::string text;
-    if (!readTextFile(path, text, error)) return false;
+    if (!io::readTextFile(path, text, error)) return false;
     return parseBindText(text, bind, error);
 }
 

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "cli/Obj.h"
 #include "core/record/BindData.h"
+#include "io/Obj.h"
 
 namespace vorlan::cli {
 
 // Reads and parses an OBJ file; messages name the file (and the line for parse errors).
-bool loadObjFile(const std::string& path, ObjMesh& mesh, std::string& error);
+bool loadObjFile(const std::string& path, io::ObjMesh& mesh, std::string& error);
 
 // Reads and parses a bind text file. A parse failure gives the parser's own message.
 bool loadBindFile(const std::string& path, BindData& bind, std::string& error);

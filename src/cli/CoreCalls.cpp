@@ -6,12 +6,12 @@
 
 namespace vorlan::cli {
 
-TopologySignature objTopology(const ObjMesh& mesh) {
+TopologySignature objTopology(const io::ObjMesh& mesh) {
     return computeTopologySignature(static_cast<std::int32_t>(mesh.vertexCount()), mesh.faceSizes,
                                     mesh.faceVertexIds());
 }
 
-std::vector<Point> objPoints(const ObjMesh& mesh) {
+std::vector<Point> objPoints(const io::ObjMesh& mesh) {
     std::vector<Point> points;
     points.reserve(mesh.positions.size());
     for (const Point& p : mesh.positions) points.emplace_back(p.x, p.y, p.z);
@@ -20,7 +20,7 @@ std::vector<Point> objPoints(const ObjMesh& mesh) {
 
 namespace {
 
-MeshSnapshot snapshotOf(const ObjMesh& mesh) {
+MeshSnapshot snapshotOf(const io::ObjMesh& mesh) {
     MeshSnapshot snapshot;
     snapshot.points = objPoints(mesh);
     snapshot.polygonVertexCounts = mesh.faceSizes;
@@ -30,7 +30,7 @@ MeshSnapshot snapshotOf(const ObjMesh& mesh) {
 
 }  // namespace
 
-BindRun runBind(const ObjMesh& scales, const ObjMesh& body, const BindSettings& settings) {
+BindRun runBind(const io::ObjMesh& scales, const io::ObjMesh& body, const BindSettings& settings) {
     // No query given: the builder answers closest-polygon queries with its own index.
     BuildResult result = buildBind(snapshotOf(scales), snapshotOf(body), {}, settings);
     BindRun run;

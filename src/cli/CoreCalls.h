@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "cli/Obj.h"
 #include "cli/Settings.h"
 #include "core/base/Math.h"
 #include "core/deform/DeformPipeline.h"
 #include "core/record/BindData.h"
+#include "io/Obj.h"
 
 namespace vorlan::cli {
 
 // Topology signature of an OBJ mesh: its vertex count and its faces' vertex ids in file order.
-TopologySignature objTopology(const ObjMesh& mesh);
+TopologySignature objTopology(const io::ObjMesh& mesh);
 
 // Positions with w = 1 (OBJ's optional w is a curve weight and plays no part in a polygon mesh).
-std::vector<Point> objPoints(const ObjMesh& mesh);
+std::vector<Point> objPoints(const io::ObjMesh& mesh);
 
 struct BindRun {
     bool ok = false;
@@ -29,7 +29,7 @@ struct BindRun {
 };
 
 // Builds the bind of `scales` (the driven mesh at rest) to `body`, both in world space.
-BindRun runBind(const ObjMesh& scales, const ObjMesh& body, const BindSettings& settings);
+BindRun runBind(const io::ObjMesh& scales, const io::ObjMesh& body, const BindSettings& settings);
 
 // What one deform keeps between frames: the parsed bind (whose contact cache the solver reuses
 // while bind and settings stay the same) and the per-island weight lists.

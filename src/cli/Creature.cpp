@@ -16,18 +16,18 @@ double radiusAt(const CreatureOptions& o, double s) {
     return o.baseRadius + (o.tipRadius - o.baseRadius) * (s / o.length);
 }
 
-void addQuad(ObjMesh& mesh, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+void addQuad(io::ObjMesh& mesh, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
     mesh.faceSizes.push_back(4);
-    for (std::int32_t v : {a, b, c, d}) mesh.corners.push_back(ObjCorner{v, -1, -1});
+    for (std::int32_t v : {a, b, c, d}) mesh.corners.push_back(io::ObjCorner{v, -1, -1});
 }
 
-void addPoint(ObjMesh& mesh, const Vec3& p) {
+void addPoint(io::ObjMesh& mesh, const Vec3& p) {
     mesh.positions.emplace_back(p.x, p.y, p.z);
     mesh.positionArity.push_back(3);
 }
 
 // A box with its center, right-handed unit axes x, y, z (x × y = z) and half sizes.
-void addBox(ObjMesh& mesh, const Vec3& center, const Vec3& x, const Vec3& y, const Vec3& z, double hx,
+void addBox(io::ObjMesh& mesh, const Vec3& center, const Vec3& x, const Vec3& y, const Vec3& z, double hx,
             double hy, double hz) {
     const auto first = static_cast<std::int32_t>(mesh.positions.size());
     for (int c = 0; c < 2; ++c)
@@ -51,7 +51,7 @@ Creature makeCreature(const CreatureOptions& options) {
     o.segments = std::max(o.segments, 3);
     o.plates = std::max(o.plates, 0);
 
-    ObjMesh& body = creature.body;
+    io::ObjMesh& body = creature.body;
     for (std::int32_t i = 0; i < o.rings; ++i) {
         const double s = o.length * i / (o.rings - 1);
         const double r = radiusAt(o, s);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/Obj.h"
+#include "io/Obj.h"
 
 namespace vorlan::cli {
 
@@ -20,8 +20,8 @@ struct CreatureOptions {
 
 struct Creature {
     CreatureOptions options;
-    ObjMesh body;    // rest pose: the tail along +x, base at x = 0; quads with outward winding
-    ObjMesh plates;  // options.plates boxes of 8 vertices and 6 outward quads each, in plate order
+    io::ObjMesh body;    // rest pose: the tail along +x, base at x = 0; quads with outward winding
+    io::ObjMesh plates;  // options.plates boxes of 8 vertices and 6 outward quads each, in plate order
 };
 
 Creature makeCreature(const CreatureOptions& options);

@@ -4,8 +4,8 @@
 #include "cli/Commands.h"
 #include "cli/DeformedObj.h"
 #include "cli/Evaluation.h"
-#include "cli/FileIo.h"
 #include "cli/FramePattern.h"
+#include "io/FileIo.h"
 
 namespace vorlan::cli {
 
@@ -55,12 +55,12 @@ int runDeformCommand(const DeformArgs& args, const Console& console) {
     Evaluation eval;
     if (!loadEvaluation(args.bind, args.scales, eval, error)) return console.fail(error);
 
-    OutputSet outputs;
+    io::OutputSet outputs;
     DeformedFrame frame;
     std::vector<double> effectiveWeights;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const FrameJob& job = jobs[i];
-        ObjMesh body;
+        io::ObjMesh body;
         if (!loadObjFile(job.body, body, error)) return console.fail(error);
         if (!checkTopology(eval, body, error)) return console.fail(job.label + error);
         if (i == 0) {
@@ -72,7 +72,7 @@ int runDeformCommand(const DeformArgs& args, const Console& console) {
         if (console.progress && jobs.size() > 1)
             console.err << "\rvorlan deform: frame " << (i + 1) << "/" << jobs.size() << std::flush;
 
-        ObjMesh result;
+        io::ObjMesh result;
         if (settings.envelope <= 0.0 || eval.state.bind.islands.empty()) {
             // The deformer leaves the points alone for a zero envelope or a bind without islands.
             result = eval.scales;
@@ -82,7 +82,7 @@ int runDeformCommand(const DeformArgs& args, const Console& console) {
                 return console.fail(job.label + error);
             result = deformedObj(eval.scales, eval.state.bind.scaleIds, frame, effectiveWeights);
         }
-        if (!outputs.stage(job.output, writeObj(result), error)) return console.fail(error);
+        if (!outputs.stage(job.output, io::writeObj(result), error)) return console.fail(error);
     }
     if (console.progress && jobs.size() > 1) console.err << '\n';
     if (!outputs.commit(error)) return console.fail(error);

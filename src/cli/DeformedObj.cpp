@@ -30,9 +30,9 @@ std::uint64_t bitsOf(double v) {
 
 }  // namespace
 
-ObjMesh deformedObj(const ObjMesh& rest, const std::vector<std::int32_t>& scaleIds,
-                    const DeformedFrame& frame, const std::vector<double>& weights) {
-    ObjMesh out = rest;
+io::ObjMesh deformedObj(const io::ObjMesh& rest, const std::vector<std::int32_t>& scaleIds,
+                        const DeformedFrame& frame, const std::vector<double>& weights) {
+    io::ObjMesh out = rest;
     const std::size_t n = std::min(out.positions.size(), frame.points.size());
     for (std::size_t i = 0; i < n; ++i) {
         const double w = out.positions[i].w;
@@ -70,7 +70,7 @@ ObjMesh deformedObj(const ObjMesh& rest, const std::vector<std::int32_t>& scaleI
     using Key = std::tuple<std::int32_t, std::int32_t, std::uint64_t>;  // rest normal, island, weight bits
     std::map<Key, std::int32_t> assigned;
     std::vector<std::uint8_t> claimed(rest.normals.size(), 0);
-    for (ObjCorner& c : out.corners) {
+    for (io::ObjCorner& c : out.corners) {
         if (c.normal < 0) continue;
         double w = 0.0;
         const std::int32_t k = moveOf(c.vertex, w);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/CoreCalls.h"
-#include "cli/Obj.h"
+#include "io/Obj.h"
 
 namespace vorlan::cli {
 
@@ -20,7 +20,7 @@ namespace vorlan::cli {
 // length. A normal index shared by corners that turn differently is split: the first such corner
 // keeps the index and each further (island, weight) gets an appended copy, so no corner receives
 // another island's rotation. Positions keep the file's w.
-ObjMesh deformedObj(const ObjMesh& rest, const std::vector<std::int32_t>& scaleIds,
-                    const DeformedFrame& frame, const std::vector<double>& weights);
+io::ObjMesh deformedObj(const io::ObjMesh& rest, const std::vector<std::int32_t>& scaleIds,
+                        const DeformedFrame& frame, const std::vector<double>& weights);
 
 }  // namespace vorlan::cli

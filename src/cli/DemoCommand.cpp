@@ -8,10 +8,10 @@
 #include "cli/CoreCalls.h"
 #include "cli/Creature.h"
 #include "cli/DeformedObj.h"
-#include "cli/FileIo.h"
 #include "cli/FramePattern.h"
-#include "cli/Raster.h"
 #include "core/record/BindText.h"
+#include "io/FileIo.h"
+#include "raster/Raster.h"
 
 namespace vorlan::cli {
 
@@ -55,23 +55,24 @@ DeformerSettings demoSettings() {
 }
 
 // Plates in a spread of warm colours, so neighbours can be told apart in the preview.
-std::vector<Rgb> plateColors(const ObjMesh& plates) {
-    std::vector<Rgb> colors(plates.faceCount());
+std::vector<raster::Rgb> plateColors(const io::ObjMesh& plates) {
+    std::vector<raster::Rgb> colors(plates.faceCount());
     for (std::size_t f = 0; f < colors.size(); ++f) {
         const std::size_t plate = f / 6;
         const auto v = static_cast<std::uint8_t>(40 * ((plate * 7) % 5));
-        colors[f] = Rgb{static_cast<std::uint8_t>(215 + v / 8), static_cast<std::uint8_t>(120 + v), 40};
+        colors[f] =
+            raster::Rgb{static_cast<std::uint8_t>(215 + v / 8), static_cast<std::uint8_t>(120 + v), 40};
     }
     return colors;
 }
 
-bool renderPreview(const Camera& camera, const ObjMesh& body, const std::vector<Point>& bodyPoints,
-                   const ObjMesh& plates, const std::vector<Rgb>& colors, std::string& png,
-                   std::string& error) {
-    Raster raster(kPreviewWidth, kPreviewHeight, Rgb{24, 28, 36});
-    raster.drawMesh(camera, bodyPoints, body.faceSizes, body.faceVertexIds(), Rgb{120, 150, 170});
-    raster.drawMesh(camera, plates.positions, plates.faceSizes, plates.faceVertexIds(), Rgb{230, 150, 40},
-                    colors);
+bool renderPreview(const raster::Camera& camera, const io::ObjMesh& body,
+                   const std::vector<Point>& bodyPoints, const io::ObjMesh& plates,
+                   const std::vector<raster::Rgb>& colors, std::string& png, std::string& error) {
+    raster::Raster raster(kPreviewWidth, kPreviewHeight, raster::Rgb{24, 28, 36});
+    raster.drawMesh(camera, bodyPoints, body.faceSizes, body.faceVertexIds(), raster::Rgb{120, 150, 170});
+    raster.drawMesh(camera, plates.positions, plates.faceSizes, plates.faceVertexIds(),
+                    raster::Rgb{230, 150, 40}, colors);
     return raster.encodePng(png, error);
 }
 
@@ -84,7 +85,7 @@ int runDemoCommand(const DemoArgs& args, const Console& console) {
     if (!readCount(args.islands, kDemoIslands, 1, kMaxDemoIslands, "--islands", options.plates, error) ||
         !readCount(args.frames, kDemoFrames, 1, kMaxDemoFrames, "--frames", frameCount, error))
         return console.fail(error);
-    if (!makeDirectories(args.outDir, error)) return console.fail(error);
+    if (!io::makeDirectories(args.outDir, error)) return console.fail(error);
     const std::string dir = args.outDir + "/";
 
     const Clock::time_point total = Clock::now();
@@ -104,17 +105,17 @@ int runDemoCommand(const DemoArgs& args, const Console& console) {
     const std::vector<Point> restPoints = creature.plates.positions;
     const std::vector<double> weights(restPoints.size(), 1.0);
 
-    OutputSet outputs;
+    io::OutputSet outputs;
     if (!outputs.stage(dir + "creature.bind.txt", bind.text, error) ||
-        !outputs.stage(dir + "scales_rest.obj", writeObj(creature.plates), error) ||
-        !outputs.stage(dir + "body_rest.obj", writeObj(creature.body), error))
+        !outputs.stage(dir + "scales_rest.obj", io::writeObj(creature.plates), error) ||
+        !outputs.stage(dir + "body_rest.obj", io::writeObj(creature.body), error))
         return console.fail(error);
 
     FramePattern scalesPattern{dir + "scales.", ".obj", true, 4};
     FramePattern bodyPattern{dir + "body.", ".obj", true, 4};
     std::vector<double> frameMs;
     std::vector<Point> firstBody, lastBody;
-    ObjMesh firstPlates, lastPlates;
+    io::ObjMesh firstPlates, lastPlates;
     DeformedFrame frame;
     for (std::int32_t f = 0; f < frameCount; ++f) {
         const double phase = frameCount > 1 ? static_cast<double>(f) / (frameCount - 1) : 0.0;
@@ -123,11 +124,11 @@ int runDemoCommand(const DemoArgs& args, const Console& console) {
         if (!deformFrame(state, bodyPoints, restPoints, settings, weights, frame, error))
             return console.fail(error);
         frameMs.push_back(millisecondsSince(start));
-        ObjMesh plates = deformedObj(creature.plates, state.bind.scaleIds, frame, weights);
-        ObjMesh body = creature.body;
+        io::ObjMesh plates = deformedObj(creature.plates, state.bind.scaleIds, frame, weights);
+        io::ObjMesh body = creature.body;
         body.positions = bodyPoints;
-        if (!outputs.stage(formatFrame(scalesPattern, f + 1), writeObj(plates), error) ||
-            !outputs.stage(formatFrame(bodyPattern, f + 1), writeObj(body), error))
+        if (!outputs.stage(formatFrame(scalesPattern, f + 1), io::writeObj(plates), error) ||
+            !outputs.stage(formatFrame(bodyPattern, f + 1), io::writeObj(body), error))
             return console.fail(error);
         if (f == 0) {
             firstBody = bodyPoints;
@@ -145,9 +146,9 @@ int runDemoCommand(const DemoArgs& args, const Console& console) {
     // One camera for both previews, fitted to both poses, looking at the side of the curl.
     std::vector<Point> all = firstBody;
     all.insert(all.end(), lastBody.begin(), lastBody.end());
-    const Camera camera =
-        fitCamera(all, Vec3(0.3, 1.0, -0.35), Vec3(0.0, 0.0, 1.0), kPreviewWidth, kPreviewHeight);
-    const std::vector<Rgb> colors = plateColors(creature.plates);
+    const raster::Camera camera =
+        raster::fitCamera(all, Vec3(0.3, 1.0, -0.35), Vec3(0.0, 0.0, 1.0), kPreviewWidth, kPreviewHeight);
+    const std::vector<raster::Rgb> colors = plateColors(creature.plates);
     std::string png;
     if (!renderPreview(camera, creature.body, firstBody, firstPlates, colors, png, error) ||
         !outputs.stage(dir + "preview_first.png", png, error) ||

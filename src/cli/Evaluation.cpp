@@ -1,9 +1,9 @@
 #include "cli/Evaluation.h"
 
 #include "cli/CommandSupport.h"
-#include "cli/FileIo.h"
 #include "cli/ValueMap.h"
 #include "core/record/Topology.h"
+#include "io/FileIo.h"
 
 namespace vorlan::cli {
 
@@ -14,7 +14,7 @@ bool loadMap(const std::optional<std::string>& path, std::size_t count, std::vec
     values.clear();
     if (!path) return true;
     std::string text;
-    return readTextFile(*path, text, error) && parseValueMap(text, *path, count, values, error);
+    return io::readTextFile(*path, text, error) && parseValueMap(text, *path, count, values, error);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ bool loadEvaluation(const std::string& bindPath, const std::string& scalesPath, 
     return true;
 }
 
-bool checkTopology(const Evaluation& eval, const ObjMesh& body, std::string& error) {
+bool checkTopology(const Evaluation& eval, const io::ObjMesh& body, std::string& error) {
     return checkBindTopology(eval.state.bind, eval.scalesTopology, objTopology(body), error);
 }
 

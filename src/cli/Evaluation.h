@@ -7,12 +7,12 @@
 
 #include "cli/Commands.h"
 #include "cli/CoreCalls.h"
-#include "cli/Obj.h"
+#include "io/Obj.h"
 
 namespace vorlan::cli {
 
 struct Evaluation {
-    ObjMesh scales;
+    io::ObjMesh scales;
     std::vector<Point> restPoints;
     TopologySignature scalesTopology;
     DeformState state;
@@ -25,7 +25,7 @@ bool loadEvaluation(const std::string& bindPath, const std::string& scalesPath, 
 
 // The deformer's topology check of the bind against the driven mesh and a posed body; false with
 // the deformer's message ("Driver mesh topology does not match the bind. ...").
-bool checkTopology(const Evaluation& eval, const ObjMesh& body, std::string& error);
+bool checkTopology(const Evaluation& eval, const io::ObjMesh& body, std::string& error);
 
 // Reads the map files given (each must hold one value per driven vertex) and fills the
 // per-island lists and the vertex weights. `--weights` is read only when `withWeights`.

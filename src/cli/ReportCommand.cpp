@@ -10,7 +10,7 @@ int runReportCommand(const ReportArgs& args, const Console& console) {
     if (!readDeformerSettings(args.settings, settings, error)) return console.fail(error);
 
     Evaluation eval;
-    ObjMesh body;
+    io::ObjMesh body;
     if (!loadEvaluation(args.bind, args.scales, eval, error) || !loadObjFile(args.body, body, error))
         return console.fail(error);
     // The report's one message for an unusable bind or a topology that does not match.

@@ -10,7 +10,7 @@ namespace vorlan::cli {
 namespace {
 
 // Signed volume of a closed polygon mesh part (fan triangles against the origin).
-double signedVolume(const ObjMesh& m, std::size_t firstFace, std::size_t faceCount) {
+double signedVolume(const io::ObjMesh& m, std::size_t firstFace, std::size_t faceCount) {
     double volume = 0.0;
     std::size_t corner = 0;
     for (std::size_t f = 0; f < firstFace; ++f) corner += static_cast<std::size_t>(m.faceSizes[f]);

@@ -16,8 +16,8 @@ void expectNear(const Vec3& a, const Vec3& b) {
 }
 
 // Two triangles (islands 0 and 1) sharing one normal index, plus a vertex outside the bind.
-ObjMesh twoIslands() {
-    const ObjParseResult r = parseObj(
+io::ObjMesh twoIslands() {
+    const io::ObjParseResult r = io::parseObj(
         "v 0 0 0 1\nv 1 0 0\nv 0 1 0\nv 2 0 0\nv 3 0 0\nv 2 1 0\nv 9 9 9\nvt 0 0\nvn 0 0 2\n"
         "g a\nf 1/1/1 2/1/1 3/1/1\ng b\nf 4//1 5//1 6//1 7//1\n",
         "t.obj");
@@ -26,7 +26,7 @@ ObjMesh twoIslands() {
 }
 
 TEST(DeformedObj, TurnsNormalsWithTheirIslandAndSplitsSharedOnes) {
-    const ObjMesh rest = twoIslands();
+    const io::ObjMesh rest = twoIslands();
     const std::vector<std::int32_t> scaleIds{0, 0, 0, 1, 1, 1};  // vertex 6 is not bound
     DeformedFrame frame;
     for (std::size_t i = 0; i < rest.positions.size(); ++i)
@@ -39,7 +39,7 @@ TEST(DeformedObj, TurnsNormalsWithTheirIslandAndSplitsSharedOnes) {
     frame.islandLinear = {turn, stretch};
     frame.islandMoved = {1, 1};
 
-    const ObjMesh out = deformedObj(rest, scaleIds, frame, std::vector<double>(6, 1.0));
+    const io::ObjMesh out = deformedObj(rest, scaleIds, frame, std::vector<double>(6, 1.0));
     // Positions replaced (w kept), the unbound vertex left alone, faces and carried text unchanged.
     EXPECT_EQ(out.positions[0], Point(0, 0, 1, 1));
     EXPECT_EQ(out.positions[6], rest.positions[6]);
@@ -68,7 +68,7 @@ TEST(DeformedObj, NormalsStayPerpendicularUnderIslandScale) {
     l(1, 1) = 0.5;
     l(2, 2) = 2.0;
     l = l * Quat::fromAxisAngle(0.3, Vec3(1, 2, 3)).asMatrix();
-    ObjMesh rest;
+    io::ObjMesh rest;
     rest.positions = {Point(0, 0, 0), Point(1, 0, 1), Point(0, 1, 0)};
     rest.positionArity = {3, 3, 3};
     rest.normals = {n};
@@ -78,7 +78,7 @@ TEST(DeformedObj, NormalsStayPerpendicularUnderIslandScale) {
     frame.points = rest.positions;
     frame.islandLinear = {l};
     frame.islandMoved = {1};
-    const ObjMesh out = deformedObj(rest, {0, 0, 0}, frame, {1.0, 1.0, 1.0});
+    const io::ObjMesh out = deformedObj(rest, {0, 0, 0}, frame, {1.0, 1.0, 1.0});
     ASSERT_EQ(out.normals.size(), 1u);
     const Vec3 expected = cross(a * l, b * l).normalized() * n.length();
     expectNear(out.normals[0], expected);

@@ -1,13 +1,13 @@
 // End-to-end checks of the built tool: arguments in, exit status, messages and files out.
 #include <gtest/gtest.h>
 
-#include "ScratchDir.h"
 #include "ToolRun.h"
 #include "cli/CoreCalls.h"
 #include "cli/Creature.h"
-#include "cli/Obj.h"
 #include "core/record/BindText.h"
 #include "core/record/Topology.h"
+#include "io/Obj.h"
+#include "support/ScratchDir.h"
 
 namespace vorlan::cli {
 namespace {
@@ -18,8 +18,8 @@ const char* const kScales =
 const char* const kBody = "v -1 -1 0\nv 4 -1 0\nv 4 2 0\nv -1 2 0\nf 1 2 3\nf 1 3 4\n";
 const char* const kOtherBody = "v -1 -1 0\nv 4 -1 0\nv 4 2 0\nv -1 2 0\nf 1 2 3 4\n";
 
-ObjMesh obj(const char* text) {
-    return parseObj(text, "fixture").mesh;
+io::ObjMesh obj(const char* text) {
+    return io::parseObj(text, "fixture").mesh;
 }
 
 // A small valid bind of kScales to kBody, written by the core's own writer.
@@ -191,17 +191,17 @@ TEST(ToolEndToEnd, BindThenDeformFollowsARigidMotionOfTheBody) {
     options.segments = 12;
     const Creature creature = makeCreature(options);
     ScratchDir dir;
-    dir.write("scales.obj", writeObj(creature.plates));
-    dir.write("body.obj", writeObj(creature.body));
+    dir.write("scales.obj", io::writeObj(creature.plates));
+    dir.write("body.obj", io::writeObj(creature.body));
 
     const Matrix4 motion = [] {
         Matrix4 m = Quat::fromAxisAngle(2.5, Vec3{0.3, -1.0, 0.4}).asMatrix();
         m.setTranslation(Vec3{4.0, -2.5, 7.0});
         return m;
     }();
-    ObjMesh moved = creature.body;
+    io::ObjMesh moved = creature.body;
     for (Point& p : moved.positions) p = p * motion;
-    dir.write("moved.obj", writeObj(moved));
+    dir.write("moved.obj", io::writeObj(moved));
 
     const ToolResult bind =
         runTool({"bind", dir.file("scales.obj"), dir.file("body.obj"), "-o", dir.file("bind.txt")});
@@ -211,7 +211,7 @@ TEST(ToolEndToEnd, BindThenDeformFollowsARigidMotionOfTheBody) {
                  dir.file("out.obj"), "--relaxation", "0.5", "--collision-strength", "1"});
     ASSERT_EQ(deform.status, 0) << deform.err;
 
-    const ObjParseResult out = parseObj(dir.read("out.obj"), "out.obj");
+    const io::ObjParseResult out = io::parseObj(dir.read("out.obj"), "out.obj");
     ASSERT_TRUE(out.ok) << out.error;
     ASSERT_EQ(out.mesh.positions.size(), creature.plates.positions.size());
     EXPECT_EQ(out.mesh.faceSizes, creature.plates.faceSizes);

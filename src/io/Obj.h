@@ -26,7 +26,7 @@
 
 #include "core/base/Math.h"
 
-namespace vorlan::cli {
+namespace vorlan::io {
 
 // One face corner; zero-based indices, -1 where the corner has no texture or normal index.
 struct ObjCorner {
@@ -79,4 +79,4 @@ std::string writeObj(const ObjMesh& mesh);
 // Shortest text that reads back to exactly `value` (std::to_chars round-trip form).
 void appendDouble(std::string& out, double value);
 
-}  // namespace vorlan::cli
+}  // namespace vorlan::io

@@ -1,4 +1,4 @@
-#include "cli/FileIo.h"
+#include "io/FileIo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace vorlan::cli {
+namespace vorlan::io {
 
 namespace {
 
@@ -154,4 +154,4 @@ bool writeFileAtomically(const std::string& path, const std::string& content, st
     return out.stage(path, content, error) && out.commit(error);
 }
 
-}  // namespace vorlan::cli
+}  // namespace vorlan::io

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <random>
 
-#include "cli/Obj.h"
+#include "io/Obj.h"
 
-namespace vorlan::cli {
+namespace vorlan::io {
 namespace {
 
 std::uint64_t bits(double v) {
@@ -238,4 +238,4 @@ TEST(Obj, CarriesVertexColours) {
 }
 
 }  // namespace
-}  // namespace vorlan::cli
+}  // namespace vorlan::io

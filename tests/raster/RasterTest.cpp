@@ -2,9 +2,9 @@
 
 #include <png.h>
 
-#include "cli/Raster.h"
+#include "raster/Raster.h"
 
-namespace vorlan::cli {
+namespace vorlan::raster {
 namespace {
 
 TEST(Raster, NearerSurfacesWinWhateverTheDrawingOrder) {
@@ -56,4 +56,4 @@ TEST(Raster, PngDecodesToTheSamePixels) {
 }
 
 }  // namespace
-}  // namespace vorlan::cli
+}  // namespace vorlan::raster

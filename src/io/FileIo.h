@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vorlan::cli {
+namespace vorlan::io {
 
 // Reads the whole file. On failure returns false with "<path>: <reason>." in `error`.
 bool readTextFile(const std::string& path, std::string& text, std::string& error);
@@ -42,4 +42,4 @@ bool makeDirectories(const std::string& path, std::string& error);
 // One file, all or nothing.
 bool writeFileAtomically(const std::string& path, const std::string& content, std::string& error);
 
-}  // namespace vorlan::cli
+}  // namespace vorlan::io

@@ -9,7 +9,7 @@
 
 #include "core/base/Math.h"
 
-namespace vorlan::cli {
+namespace vorlan::raster {
 
 using Rgb = std::array<std::uint8_t, 3>;
 
@@ -53,4 +53,4 @@ private:
     std::vector<double> depth_;
 };
 
-}  // namespace vorlan::cli
+}  // namespace vorlan::raster

@@ -1,10 +1,10 @@
-#include "cli/Obj.h"
+#include "io/Obj.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-namespace vorlan::cli {
+namespace vorlan::io {
 
 namespace {
 
@@ -383,4 +383,4 @@ std::string writeObj(const ObjMesh& mesh) {
     return out;
 }
 
-}  // namespace vorlan::cli
+}  // namespace vorlan::io

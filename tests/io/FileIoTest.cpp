@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "ScratchDir.h"
-#include "cli/FileIo.h"
+#include "io/FileIo.h"
+#include "support/ScratchDir.h"
 
-namespace vorlan::cli {
+namespace vorlan::io {
 namespace {
+
+using testing::ScratchDir;
 
 TEST(FileIo, WritesReplaceTargetsOnlyOnCommit) {
     ScratchDir dir;
@@ -68,4 +70,4 @@ TEST(FileIo, MakesNestedDirectories) {
 }
 
 }  // namespace
-}  // namespace vorlan::cli
+}  // namespace vorlan::io

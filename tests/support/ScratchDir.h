@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-namespace vorlan::cli {
+namespace vorlan::testing {
 
 class ScratchDir {
 public:
     ScratchDir() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern =
-            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vorlan-cli-XXXXXX";
+            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vorlan-test-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         if (::mkdtemp(name.data()) != nullptr) path_ = name.data();
@@ -76,4 +76,4 @@ private:
     std::string path_;
 };
 
-}  // namespace vorlan::cli
+}  // namespace vorlan::testing

@@ -1,4 +1,4 @@
-#include "cli/Raster.h"
+#include "raster/Raster.h"
 
 #include <png.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace vorlan::cli {
+namespace vorlan::raster {
 
 namespace {
 
@@ -163,4 +163,4 @@ bool Raster::encodePng(std::string& bytes, std::string& error) const {
     return true;
 }
 
-}  // namespace vorlan::cli
+}  // namespace vorlan::raster
