@@ -27,6 +27,12 @@ TEST(CommandText, SplitsWordsQuotesAndEscapes) {
          {{"setAttr", "-type", "string", "n.s", ""}}},
         {"negative number stays a word", "setAttr n.x -1", {{"setAttr", "n.x", "-1"}}},
         {"only blanks", "  ;  ; ", {}},
+        {"line comment", "select a; // delete b;\nls", {{"select", "a"}, {"ls"}}},
+        {"block comment", "select /* -add; b */ c", {{"select", "c"}}},
+        {"comment ends a word", "select a//b\n;", {{"select", "a"}}},
+        {"comment marks inside quotes", "select \"a//b /* c\"", {{"select", "a//b /* c"}}},
+        {"a statement over lines", "select\n  -add\n  a;", {{"select", "-add", "a"}}},
+        {"a path", "loadPlugin /opt/a/b.so", {{"loadPlugin", "/opt/a/b.so"}}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -39,6 +45,35 @@ TEST(CommandText, SplitsWordsQuotesAndEscapes) {
             for (const auto& w : out[i].words) words.push_back(w.text);
             EXPECT_EQ(words, r.expected[i]);
         }
+    }
+}
+
+TEST(CommandText, StatementsKnowTheirLine) {
+    std::vector<Statement> out;
+    std::string error;
+    ASSERT_TRUE(vorlanhost::splitCommands("a;\n/* one\ntwo */ b \"x\ny\";\n\n  c\n  d;", out, &error))
+        << error;
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].line, 1);
+    EXPECT_EQ(out[1].line, 3);
+    EXPECT_EQ(out[2].line, 6);
+    EXPECT_EQ(out[2].text, "c\n  d");
+    // A broken script names the line where the trouble starts.
+    struct Row {
+        const char* name;
+        const char* text;
+        int line;
+    };
+    const Row rows[] = {
+        {"string left open", "a;\nb \"x\n;\n", 2},
+        {"comment left open", "a;\n\n/* b", 3},
+        {"quote glued to a word", "a;\nb\n  x\"y\"", 3},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        int line = 0;
+        EXPECT_FALSE(vorlanhost::splitCommands(r.text, out, &error, &line));
+        EXPECT_EQ(line, r.line);
     }
 }
 

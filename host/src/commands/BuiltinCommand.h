@@ -1,4 +1,6 @@
 // Shared parsing for the built-in commands: flags with a fixed number of values, and objects.
+// Boolean flags take an optional value ("true", "false", "on", "off", "yes", "no", "1", "0"),
+// as the host's command language lets "-q" or "-q true" both be written.
 #pragma once
 
 #include <map>
@@ -17,6 +19,9 @@ struct FlagSpec {
     const char* shortName;
     const char* longName;
     int values;  // how many values follow the flag; -1: an optional boolean value
+    // Whether the flag may be given several times (its values then accumulate, as "-type mesh
+    // -type transform"); otherwise the last use counts.
+    bool multiUse = false;
 };
 
 struct ParsedArgs {
@@ -30,6 +35,24 @@ struct ParsedArgs {
     // A boolean flag value ("true", "on", "1" ...); a flag given without a value means true.
     bool flag(const std::string& longName, bool absent) const;
 };
+
+// A boolean word ("true", "on", "yes", "1" and their opposites).
+bool parseBool(const std::string& text, bool& out);
+
+// The i-th value of a flag as a number (finite) or an integer; on anything else shows
+// "<command>: Flag '-<flag>' expects a number, got '<value>'." and returns false.
+bool flagNumber(const std::string& command, const ParsedArgs& a, const std::string& longName, size_t i,
+                double& out);
+bool flagInt(const std::string& command, const ParsedArgs& a, const std::string& longName, size_t i,
+             int& out);
+// A flag's value as a boolean, "true"/"false" style; the message names the flag on anything else.
+bool flagBool(const std::string& command, const ParsedArgs& a, const std::string& longName, bool& out);
+
+// Angles: commands take and show degrees, nodes keep radians. toDegrees gives the degrees with
+// the fewest significant digits that toRadians turns back into exactly `radians`, so an angle set
+// as 30 reads back as 30.
+double toRadians(double degrees);
+double toDegrees(double radians);
 
 // On an unknown flag or a missing value, shows "<command>: ..." and returns false.
 bool parseArgs(const std::string& command, const MArgList& args, const std::vector<FlagSpec>& specs,

@@ -2,8 +2,6 @@
 
 #include <maya/MArgList.h>
 
-#include "commands/CommandText.h"
-
 namespace vorlanhost {
 
 MStatus executeText(const std::string& text, const ExecuteOptions& options, CommandResult* result) {
@@ -16,31 +14,38 @@ MStatus executeText(const std::string& text, const ExecuteOptions& options, Comm
         return MStatus::kInvalidParameter;
     }
     for (const Statement& s : statements) {
-        const std::string& name = s.words[0].text;
-        const auto def = host.commands.find(name);
-        if (def == host.commands.end() || s.words[0].quoted) {
-            host.message(MessageKind::Error, "Cannot find procedure \"" + name + "\".");
-            return MStatus::kNotFound;
-        }
-        MArgList args;
-        for (size_t i = 1; i < s.words.size(); ++i)
-            args.append(MString(s.words[i].text.c_str()), s.words[i].quoted);
-        std::unique_ptr<MPxCommand> command(static_cast<MPxCommand*>(def->second.creator()));
-        if (!command) return MStatus::kFailure;
-        command->hostSetup(MString(name.c_str()), MString(s.text.c_str()), def->second.syntax);
-        host.results.emplace_back();
-        const MStatus st = command->doIt(args);
-        CommandResult last = host.results.back();
-        host.results.pop_back();
-        if (result) *result = last;
+        const MStatus st = executeStatement(s, options, result);
         if (!st) return st;
-        if (command->isUndoable()) {
-            if (options.capture) {
-                options.capture->push_back({s.text, std::move(command)});
-            } else if (options.undo) {
-                host.undoQueue.push_back({s.text, std::move(command)});
-                host.redoQueue.clear();
-            }
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus executeStatement(const Statement& s, const ExecuteOptions& options, CommandResult* result) {
+    Host& host = Host::get();
+    const std::string& name = s.words[0].text;
+    const auto def = host.commands.find(name);
+    if (def == host.commands.end() || s.words[0].quoted) {
+        host.message(MessageKind::Error, "Cannot find procedure \"" + name + "\".");
+        return MStatus::kNotFound;
+    }
+    MArgList args;
+    for (size_t i = 1; i < s.words.size(); ++i)
+        args.append(MString(s.words[i].text.c_str()), s.words[i].quoted);
+    std::unique_ptr<MPxCommand> command(static_cast<MPxCommand*>(def->second.creator()));
+    if (!command) return MStatus::kFailure;
+    command->hostSetup(MString(name.c_str()), MString(s.text.c_str()), def->second.syntax);
+    host.results.emplace_back();
+    const MStatus st = command->doIt(args);
+    CommandResult last = host.results.back();
+    host.results.pop_back();
+    if (result) *result = last;
+    if (!st) return st;
+    if (command->isUndoable()) {
+        if (options.capture) {
+            options.capture->push_back({s.text, std::move(command)});
+        } else if (options.undo) {
+            host.undoQueue.push_back({s.text, std::move(command)});
+            host.redoQueue.clear();
         }
     }
     return MStatus::kSuccess;

@@ -6,6 +6,7 @@
 
 #include <maya/MStatus.h>
 
+#include "commands/CommandText.h"
 #include "session/Host.h"
 
 namespace vorlanhost {
@@ -20,6 +21,8 @@ struct ExecuteOptions {
 // Runs every statement in order and stops at the first failure. *result gets the last
 // command's result.
 MStatus executeText(const std::string& text, const ExecuteOptions& options, CommandResult* result);
+// Runs one statement of split text (commands/CommandText.h); *result gets its result.
+MStatus executeStatement(const Statement& statement, const ExecuteOptions& options, CommandResult* result);
 
 // Undo and redo of the queue's newest entry; false when there is none.
 bool undoLast(std::string* text);

@@ -1,39 +1,70 @@
 #include "commands/CommandText.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace vorlanhost {
 
-bool splitCommands(const std::string& text, std::vector<Statement>& out, std::string* error) {
+namespace {
+
+bool blank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+}  // namespace
+
+bool splitCommands(const std::string& text, std::vector<Statement>& out, std::string* error, int* errorLine) {
     out.clear();
     Statement current;
-    size_t statementStart = 0;
-    auto finishStatement = [&](size_t end) {
+    std::string source;  // the current statement's text, comments left out
+    int line = 1;
+    auto fail = [&](int at, const std::string& why) {
+        if (error) *error = why;
+        if (errorLine) *errorLine = at;
+        return false;
+    };
+    auto finishStatement = [&]() {
         if (!current.words.empty()) {
-            size_t b = statementStart;
-            while (b < end && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-            current.text = text.substr(b, end - b);
-            while (!current.text.empty() && std::isspace(static_cast<unsigned char>(current.text.back())))
-                current.text.pop_back();
+            const auto first = std::find_if_not(source.begin(), source.end(), blank);
+            const auto last = std::find_if_not(source.rbegin(), source.rend(), blank).base();
+            current.text = first < last ? std::string(first, last) : std::string();
             out.push_back(current);
         }
         current = Statement();
-        statementStart = end + 1;
+        source.clear();
     };
     size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        if (std::isspace(static_cast<unsigned char>(c))) {
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const size_t end = text.find("*/", i + 2);
+            if (end == std::string::npos) return fail(line, "unterminated comment");
+            line += static_cast<int>(
+                std::count(text.begin() + static_cast<long>(i), text.begin() + static_cast<long>(end), '\n'));
+            source += ' ';
+            i = end + 2;
+            continue;
+        }
+        if (blank(c)) {
+            if (c == '\n') ++line;
+            source += c;
             ++i;
             continue;
         }
         if (c == ';') {
-            finishStatement(i);
+            finishStatement();
             ++i;
             continue;
         }
         Word w;
+        if (current.words.empty()) current.line = line;
+        const size_t start = i;
         if (c == '"') {
+            const int opened = line;
             w.quoted = true;
             ++i;
             bool closed = false;
@@ -41,6 +72,7 @@ bool splitCommands(const std::string& text, std::vector<Statement>& out, std::st
                 const char d = text[i];
                 if (d == '\\' && i + 1 < text.size()) {
                     const char e = text[i + 1];
+                    if (e == '\n') ++line;
                     w.text += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
                     i += 2;
                     continue;
@@ -50,29 +82,25 @@ bool splitCommands(const std::string& text, std::vector<Statement>& out, std::st
                     ++i;
                     break;
                 }
+                if (d == '\n') ++line;
                 w.text += d;
                 ++i;
             }
-            if (!closed) {
-                if (error) *error = "unterminated string: " + text.substr(text.rfind('"'));
-                return false;
-            }
-            if (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != ';') {
-                if (error) *error = "a quoted string must be followed by a blank or ';'";
-                return false;
-            }
+            if (!closed) return fail(opened, "unterminated string: " + text.substr(start, 40));
+            if (i < text.size() && !blank(text[i]) && text[i] != ';')
+                return fail(line, "a quoted string must be followed by a blank or ';'");
         } else {
-            while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != ';') {
-                if (text[i] == '"') {
-                    if (error) *error = "unexpected '\"' inside the word '" + w.text + "'";
-                    return false;
-                }
+            while (i < text.size() && !blank(text[i]) && text[i] != ';') {
+                if (text[i] == '"') return fail(line, "unexpected '\"' inside the word '" + w.text + "'");
+                if (text[i] == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*'))
+                    break;
                 w.text += text[i++];
             }
         }
+        source.append(text, start, i - start);
         current.words.push_back(w);
     }
-    finishStatement(text.size());
+    finishStatement();
     return true;
 }
 
