@@ -126,11 +126,38 @@ void resetViewport();
 // Draw overrides alive in the viewport now.
 size_t liveDrawOverrides();
 
-// The frame as a standalone SVG document of the camera's viewport size: 3D primitives projected
-// through the camera, x-ray primitives on top, y flipped to SVG's top-left origin. Each locator is
-// a group with id "locator:<full path>" (":xray" appended for its x-ray primitives); each primitive an
-// element carrying class "<op>" (e.g. "lineList"): paths for lines and triangles, circles for points and
-// spheres, text for text. Primitives with a point behind the camera are left out.
-std::string toSvg(const ViewportFrame& frame);
+// A mesh as the viewport shows it: its points in world space and the host's triangulation.
+struct ViewportMesh {
+    std::string path;            // the shape's full DAG path
+    std::vector<MPoint> points;  // world space
+    std::vector<int> triangles;  // three point ids per triangle
+};
+// Every visible mesh path (no invisible node on it, not an intermediate object), evaluated.
+std::vector<ViewportMesh> visibleMeshes();
+
+// The picture's colours (8-bit RGB): the background, and the colour surfaces are shaded in. A
+// headlight lights them: a face turned to the camera shows the surface colour exactly.
+constexpr unsigned char kPictureBackground[3] = {68, 68, 68};
+constexpr unsigned char kSurfaceColor[3] = {150, 150, 150};
+
+// The scene's camera (placed by the viewPlace and viewFit commands) for a picture of the size:
+// its horizontal field of view kept, the vertical one following the aspect.
+ViewportCamera sceneCamera(int width, int height);
+
+// The frame as a standalone SVG document of the camera's viewport size: the meshes first (one
+// group "meshes", a path of class "surface" per triangle, farthest first), then the locators'
+// 3D primitives projected through the camera, x-ray primitives on top, y flipped to SVG's
+// top-left origin. Each locator is a group with id "locator:<full path>" (":xray" appended for its
+// x-ray primitives); each primitive an element carrying class "<op>" (e.g. "lineList"): paths for
+// lines and triangles, circles for points and spheres, text for text. Primitives and triangles
+// with a point behind the camera are left out; there is no depth test beyond the painter's order.
+std::string toSvg(const ViewportFrame& frame, const std::vector<ViewportMesh>& meshes = {});
+
+// The frame as a PNG picture of the camera's viewport size, z-buffered: the meshes shaded, the
+// locators' primitives over them and hidden where a surface is nearer, 2D and x-ray primitives
+// over everything (x-ray ones last). Lines and points are anti-aliased; text is left out (SVG
+// shows it). False with a message when encoding fails.
+bool toPng(const ViewportFrame& frame, const std::vector<ViewportMesh>& meshes, std::string& png,
+           std::string& error);
 
 }  // namespace vorlanhost

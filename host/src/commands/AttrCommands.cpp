@@ -2,6 +2,7 @@
 // listConnections.
 #include <maya/MDGModifier.h>
 
+#include <cmath>
 #include <set>
 
 #include "commands/BuiltinCommand.h"
@@ -72,6 +73,8 @@ public:
             if (!readNumber(values[i], targets[i].path().back().attr, v))
                 return commandError("setAttr", "Error reading data element number " + std::to_string(i + 1) +
                                                    ": " + values[i]);
+            // Angles are given in degrees and kept in radians.
+            if (targets[i].path().back().attr->angle) v = toRadians(v);
             modifier_.newPlugValueDouble(targets[i], v);
         }
         return modifier_.doIt();
@@ -83,13 +86,88 @@ private:
     MDGModifier modifier_;
 };
 
-// getAttr plug [-size]: numbers (int kinds as integers), strings, numeric compounds as arrays.
+// The type name getAttr -type gives, as the host names its attribute types.
+std::string typeName(const AttrDef& attr) {
+    switch (attr.kind) {
+        case AttrKind::Enum:
+            return "enum";
+        case AttrKind::Message:
+            return "message";
+        case AttrKind::Matrix:
+            return "matrix";
+        case AttrKind::Typed:
+            switch (attr.dataType) {
+                case MFnData::kString:
+                    return "string";
+                case MFnData::kMesh:
+                    return "mesh";
+                case MFnData::kMatrix:
+                    return "matrix";
+                case MFnData::kDoubleArray:
+                    return "doubleArray";
+                case MFnData::kIntArray:
+                    return "Int32Array";
+                case MFnData::kPointArray:
+                    return "pointArray";
+                case MFnData::kVectorArray:
+                    return "vectorArray";
+                case MFnData::kStringArray:
+                    return "stringArray";
+                default:
+                    return "data";
+            }
+        case AttrKind::Compound:
+            if (attr.numericCompound && !attr.children.empty())
+                return typeName(*attr.children[0]) + std::to_string(attr.children.size());
+            return "TdataCompound";
+        case AttrKind::Numeric:
+            break;
+    }
+    switch (attr.numericType) {
+        case MFnNumericData::kBoolean:
+            return "bool";
+        case MFnNumericData::kByte:
+            return "byte";
+        case MFnNumericData::kChar:
+            return "char";
+        case MFnNumericData::kShort:
+        case MFnNumericData::k2Short:
+        case MFnNumericData::k3Short:
+            return "short" + std::string(attr.components() > 1 ? std::to_string(attr.components()) : "");
+        case MFnNumericData::kLong:
+        case MFnNumericData::k2Long:
+        case MFnNumericData::k3Long:
+            return "long" + std::string(attr.components() > 1 ? std::to_string(attr.components()) : "");
+        case MFnNumericData::kInt64:
+            return "int64";
+        case MFnNumericData::kFloat:
+        case MFnNumericData::k2Float:
+        case MFnNumericData::k3Float:
+            return "float" + std::string(attr.components() > 1 ? std::to_string(attr.components()) : "");
+        default:
+            return "double" + std::string(attr.components() > 1 ? std::to_string(attr.components()) : "");
+    }
+}
+
+// A number as getAttr shows it: degrees for angles.
+double shown(const AttrDef& attr, double value) {
+    return attr.angle ? toDegrees(value) : value;
+}
+
+bool isFloating(const AttrDef& attr) {
+    return attr.angle || attr.numericType == MFnNumericData::kFloat ||
+           attr.numericType == MFnNumericData::kDouble;
+}
+
+// getAttr plug [-size] [-type] [-asString]: numbers (integer kinds as integers, angles in
+// degrees), strings, numeric compounds, matrices and the elements of a numeric array as arrays;
+// -asString gives an enum's field name; -type the attribute's type name.
 class GetAttrCmd : public MPxCommand {
 public:
     static void* creator() { return new GetAttrCmd; }
     MStatus doIt(const MArgList& args) override {
         ParsedArgs a;
-        if (!parseArgs("getAttr", args, {{"s", "size", 0}, {"type", "type", 0}}, a))
+        if (!parseArgs("getAttr", args, {{"s", "size", -1}, {"typ", "type", -1}, {"as", "asString", -1}}, a))
             return MStatus::kInvalidParameter;
         if (a.objects.size() != 1) return commandError("getAttr", "expects one attribute.");
         PlugRef ref;
@@ -97,20 +175,37 @@ public:
         if (!parsePlug(a.objects[0], ref, &error)) return commandError("getAttr", error);
         MPlug plug(ref.node->object(), ref.path);
         const AttrDef* attr = ref.path.back().attr;
-        if (a.has("size")) {
+        if (a.flag("size", false)) {
             if (!plug.isArray()) return commandError("getAttr", "-size needs an array attribute.");
             setResult(static_cast<int>(plug.evaluateNumElements()));
             return MStatus::kSuccess;
         }
-        if (!pathComplete(ref.path) || (attr->array && ref.path.back().index < 0))
-            return commandError("getAttr", "'" + a.objects[0] + "' is an array: give an element index.");
+        if (a.flag("type", false)) {
+            setResult(MString(typeName(*attr).c_str()));
+            return MStatus::kSuccess;
+        }
+        if (!pathComplete(ref.path))
+            return commandError("getAttr",
+                                "'" + a.objects[0] + "' is inside an array: give an element index.");
+        if (attr->array && ref.path.back().index < 0) {
+            if (attr->components() != 1)
+                return commandError("getAttr", "'" + a.objects[0] + "' is an array: give an element index.");
+            // A numeric array reads as the values of its elements.
+            MDoubleArray out;
+            plug.evaluateNumElements();
+            for (unsigned int i = 0; i < plug.numElements(); ++i)
+                out.append(shown(*attr, plug.elementByPhysicalIndex(i).asDouble()));
+            setResult(out);
+            return MStatus::kSuccess;
+        }
         if (attr->kind == AttrKind::Typed && attr->dataType == MFnData::kString) {
             setResult(plug.asString());
             return MStatus::kSuccess;
         }
         if (attr->kind == AttrKind::Compound && attr->numericCompound) {
             MDoubleArray out;
-            for (unsigned int i = 0; i < attr->children.size(); ++i) out.append(plug.child(i).asDouble());
+            for (unsigned int i = 0; i < attr->children.size(); ++i)
+                out.append(shown(*attr->children[i], plug.child(i).asDouble()));
             setResult(out);
             return MStatus::kSuccess;
         }
@@ -124,16 +219,24 @@ public:
         if (attr->components() != 1)
             return commandError("getAttr",
                                 "the value of '" + a.objects[0] + "' cannot be returned by this host.");
-        const double v = plug.asDouble();
-        switch (attr->numericType) {
-            case MFnNumericData::kFloat:
-            case MFnNumericData::kDouble:
-                setResult(v);
-                break;
-            default:
-                setResult(static_cast<int>(v));
-                break;
+        const double v = shown(*attr, plug.asDouble());
+        if (a.flag("asString", false)) {
+            std::string text;
+            for (const auto& f : attr->enumFields)
+                if (attr->kind == AttrKind::Enum && f.second == static_cast<short>(v) && text.empty())
+                    text = f.first;
+            if (text.empty()) {
+                MString number;
+                isFloating(*attr) ? number.set(v) : number.set(static_cast<double>(static_cast<long>(v)));
+                text = number.str();
+            }
+            setResult(MString(text.c_str()));
+            return MStatus::kSuccess;
         }
+        if (isFloating(*attr))
+            setResult(v);
+        else
+            setResult(static_cast<int>(v));
         return MStatus::kSuccess;
     }
 };
@@ -180,6 +283,9 @@ public:
             modifier_.undoIt();
             return commandError(cmd, "cannot connect '" + a.objects[0] + "' to '" + a.objects[1] + "'.");
         }
+        setResult(MString(
+            ("Connected " + plugName(*src.node, src.path) + " to " + plugName(*dst.node, dst.path) + ".")
+                .c_str()));
         return st;
     }
     MStatus undoIt() override { return modifier_.undoIt(); }

@@ -1,5 +1,6 @@
 // Built-in commands about nodes: createNode, delete, rename, nodeType, objExists.
 #include <maya/MDagModifier.h>
+#include <maya/MSelectionList.h>
 
 #include "commands/BuiltinCommand.h"
 #include "scene/Graph.h"
@@ -102,7 +103,7 @@ private:
     MDGModifier modifier_;
 };
 
-// rename old new: result is the name the node got.
+// rename [old] new: result is the name the node got.
 class RenameCmd : public MPxCommand {
 public:
     static void* creator() { return new RenameCmd; }
@@ -110,12 +111,25 @@ public:
     MStatus doIt(const MArgList& args) override {
         ParsedArgs a;
         if (!parseArgs("rename", args, {}, a)) return MStatus::kInvalidParameter;
-        if (a.objects.size() != 2) return commandError("rename", "expects the old and the new name.");
-        node_ = resolveNode(a.objects[0]);
-        if (!node_) return commandError("rename", "No object matches name: " + a.objects[0]);
-        if (a.objects[1].empty() || a.objects[1].find_first_of(" .|\"") != std::string::npos)
-            return commandError("rename", "New name '" + a.objects[1] + "' is not a valid name.");
-        modifier_.renameNode(node_->object(), MString(a.objects[1].c_str()));
+        if (a.objects.empty() || a.objects.size() > 2)
+            return commandError("rename",
+                                "expects the old and the new name (or the new name for the selection).");
+        // One name renames the first selected object, as in the host.
+        if (a.objects.size() == 1) {
+            MSelectionList sel;
+            MGlobal::getActiveSelectionList(sel);
+            MObject first;
+            if (sel.length() == 0 || !sel.getDependNode(0, first) || !as<Node>(first))
+                return commandError("rename", "Nothing is selected to rename.");
+            node_ = as<Node>(first);
+        } else {
+            node_ = resolveNode(a.objects[0]);
+            if (!node_) return commandError("rename", "No object matches name: " + a.objects[0]);
+        }
+        const std::string& newName = a.objects.back();
+        if (newName.empty() || newName.find_first_of(" .|\"") != std::string::npos)
+            return commandError("rename", "New name '" + newName + "' is not a valid name.");
+        modifier_.renameNode(node_->object(), MString(newName.c_str()));
         const MStatus st = modifier_.doIt();
         setResult(MString(node_->name.c_str()));
         return st;

@@ -19,6 +19,10 @@ void registerNodeCommands(Host& host);
 void registerAttrCommands(Host& host);
 void registerDeformerCommand(Host& host);
 void registerPolyReduceCommand(Host& host);
+void registerFileCommand(Host& host);
+void registerQueryCommands(Host& host);
+void registerTransformCommand(Host& host);
+void registerViewCommands(Host& host);
 
 namespace {
 
@@ -88,8 +92,18 @@ public:
     static void* creator() { return new LoadPluginCmd; }
     MStatus doIt(const MArgList& args) override {
         ParsedArgs a;
-        if (!parseArgs("loadPlugin", args, {{"qt", "quiet", 0}}, a)) return MStatus::kInvalidParameter;
+        if (!parseArgs("loadPlugin", args, {{"qt", "quiet", -1}}, a)) return MStatus::kInvalidParameter;
         if (a.objects.size() != 1) return commandError("loadPlugin", "expects one plug-in path or name.");
+        // With -quiet a plug-in already loaded is left as it is, without a word.
+        if (a.flag("quiet", false)) {
+            std::string file = a.objects[0];
+            file = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
+            if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0) file.resize(file.size() - 3);
+            if (Host::get().findPlugin(file)) {
+                setResult(MString(file.c_str()));
+                return MStatus::kSuccess;
+            }
+        }
         std::string name, error;
         const MStatus st = loadPlugin(a.objects[0], &name, &error);
         if (!st) return commandError("loadPlugin", error, st.statusCode());
@@ -233,6 +247,10 @@ void registerBuiltinCommands(Host& host) {
     registerAttrCommands(host);
     registerDeformerCommand(host);
     registerPolyReduceCommand(host);
+    registerFileCommand(host);
+    registerQueryCommands(host);
+    registerTransformCommand(host);
+    registerViewCommands(host);
     host.commands["select"] = {"select", SelectCmd::creator, nullptr, ""};
     host.commands["undo"] = {"undo", UndoCmd::undoCreator, nullptr, ""};
     host.commands["redo"] = {"redo", UndoCmd::redoCreator, nullptr, ""};

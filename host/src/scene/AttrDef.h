@@ -33,6 +33,9 @@ struct AttrDef : HostObject {
          hidden = false;
     bool array = false, usesArrayDataBuilder = false, cached = true, indexMatters = true, internal = false;
     bool affectsAppearance = false, affectsWorldSpace = false, dynamic = false, channelBox = false;
+    // An angle: stored (and read by plug-ins) in radians, given and shown in degrees by the
+    // setAttr, getAttr and xform commands, as the host's default angular unit is.
+    bool angle = false;
     MFnAttribute::DisconnectBehavior disconnectBehavior = MFnAttribute::kNothing;
 
     // The value a fresh (element) value starts with: numbers, string, data.

@@ -124,6 +124,7 @@ public:
 MStatus initTransform() {
     A::translate = tripleAttr("translate", "t", 0.0);
     A::rotate = tripleAttr("rotate", "r", 0.0);
+    for (const auto& axis : as<AttrDef>(A::rotate)->children) axis->angle = true;
     A::scale = tripleAttr("scale", "s", 1.0);
     MFnMatrixAttribute mx;
     A::matrix = mx.create("matrix", "m");

@@ -86,7 +86,10 @@ bool parsePlug(const std::string& text, PlugRef& out, std::string* error) {
 
 std::string plugName(const Node& node, const PlugPath& path) {
     std::string s = node.name;
-    for (const PlugStep& step : path) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        const PlugStep& step = path[i];
+        // A compound's name says nothing its child's does not, unless it carries an index.
+        if (i + 1 < path.size() && step.index < 0 && !step.attr->array) continue;
         s += "." + step.attr->longName;
         if (step.index >= 0) s += "[" + std::to_string(step.index) + "]";
     }

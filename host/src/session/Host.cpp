@@ -46,11 +46,16 @@ Node* Host::findNode(const std::string& name) const {
 void Host::message(MessageKind kind, const std::string& text) {
     log.push_back({kind, text});
     if (!echo) return;
-    const char* prefix = kind == MessageKind::Error      ? "// Error: "
-                         : kind == MessageKind::Warning  ? "// Warning: "
-                         : kind == MessageKind::ApiError ? "// API error: "
-                                                         : "// ";
-    std::fprintf(stderr, "%s%s\n", prefix, text.c_str());
+    if (kind == MessageKind::Info) {
+        std::fprintf(stdout, "// %s\n", text.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    const char* prefix = kind == MessageKind::Error     ? "// Error: "
+                         : kind == MessageKind::Warning ? "// Warning: "
+                                                        : "// API error: ";
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s%s%s\n", prefix, messageContext.c_str(), text.c_str());
 }
 
 CommandResult& Host::result() {

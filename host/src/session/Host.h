@@ -10,9 +10,11 @@
 #include <vector>
 
 #include <maya/MDGContext.h>
+#include <maya/MPoint.h>
 #include <maya/MPxCommand.h>
 #include <maya/MSelectionList.h>
 #include <maya/MSyntax.h>
+#include <maya/MVector.h>
 #include <vorlanhost/TestHost.h>
 
 #include "scene/Node.h"
@@ -40,6 +42,19 @@ struct CommandResult {
     std::vector<double> doubles;
     std::vector<int> ints;
     std::vector<std::string> asStrings() const;
+};
+
+// The scene's perspective camera as the view commands place it: the eye looks at `target`
+// with `up` as the screen's up, through a horizontal field of view (the host's cameras keep the
+// horizontal angle when the picture's aspect changes); orthographic, `orthoWidth` world units
+// fit across the picture. A new scene's camera is the host's default "persp" placement.
+struct ViewCamera {
+    MPoint eye = MPoint(28.0, 21.0, 28.0);
+    MPoint target = MPoint(0.0, 0.0, 0.0);
+    MVector up = MVector(0.0, 1.0, 0.0);
+    double horizontalFovDegrees = 54.43;  // a 35 mm lens on the default 36 mm film back
+    bool orthographic = false;
+    double orthoWidth = 30.0;
 };
 
 struct UndoRecord {
@@ -71,9 +86,12 @@ struct Host {
     std::deque<UndoRecord> undoQueue, redoQueue;
     std::vector<Paintable> paintables;
 
-    // Messages.
+    // Messages. Echoed info goes to stdout, warnings and errors to stderr with the host's
+    // prefixes ("// Warning: ", "// Error: "); a batch run sets `messageContext` to the script's
+    // place ("file: scene.mel line 4: ") and echoed warnings and errors carry it after the prefix.
     std::vector<Message> log;
     bool echo = true;
+    std::string messageContext;
     void message(MessageKind kind, const std::string& text);
 
     // Results: one frame per running command (nested commands push their own).
@@ -84,6 +102,14 @@ struct Host {
     // Parallel evaluation mode: nodes get preEvaluation before they compute instead of
     // setDependentsDirty while dirtiness spreads (the plain dependency-graph mode).
     bool parallelEvaluation = false;
+    // The evaluation manager's mode as the evaluationManager command names it ("off" is the
+    // dependency graph; "serial" and "parallel" both evaluate in the parallel mode above), and
+    // whether its "deformer" evaluator (GPU deformers) is on: it works only while the mode is
+    // not "off", as in the host.
+    std::string evaluationManagerMode = "off";
+    bool deformerEvaluator = false;
+    // The viewport's camera, placed by viewPlace and viewFit.
+    ViewCamera camera;
     // Test switch: plug writes change values without telling anyone (no dirty propagation), as
     // an edit the node never heard of.
     bool silentEdits = false;
@@ -104,5 +130,9 @@ void registerGeometryFilterTypes(Host& host);
 void registerBuiltinCommands(Host& host);
 // Creates the nodes every new scene has.
 void createDefaultNodes();
+// Empties the scene as a new file does: every node, the selection, the undo queue and the
+// camera; the default nodes come back. The message log and the session settings (evaluation
+// mode, loaded plug-ins) stay.
+void resetScene();
 
 }  // namespace vorlanhost

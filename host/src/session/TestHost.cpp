@@ -20,7 +20,7 @@ void createDefaultNodes() {
     }
 }
 
-void newScene() {
+void resetScene() {
     Host& host = Host::get();
     host.undoQueue.clear();
     host.redoQueue.clear();
@@ -28,13 +28,20 @@ void newScene() {
     std::vector<Node*> all;
     for (const auto& n : host.nodes) all.push_back(n.get());
     deleteNodes(all);
-    host.log.clear();
     host.currentContext = MDGContext();
-    host.parallelEvaluation = false;
-    host.silentEdits = false;
     host.componentGroups.clear();
-    setGpuEvaluation(false);
+    host.camera = ViewCamera();
     createDefaultNodes();
+}
+
+void newScene() {
+    Host& host = Host::get();
+    resetScene();
+    host.log.clear();
+    setEvaluationMode(EvaluationMode::DependencyGraph);
+    host.deformerEvaluator = false;
+    host.silentEdits = false;
+    setGpuEvaluation(false);
 }
 
 CommandRun run(const std::string& text) {
@@ -88,6 +95,7 @@ void setSilentEdits(bool on) {
 void setEvaluationMode(EvaluationMode mode) {
     Host& host = Host::get();
     host.parallelEvaluation = mode == EvaluationMode::Parallel;
+    host.evaluationManagerMode = host.parallelEvaluation ? "parallel" : "off";
     // What was dirtied before the switch is not news to the new mode.
     for (const auto& n : host.nodes) {
         n->modified.clear();

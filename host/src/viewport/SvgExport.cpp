@@ -10,14 +10,13 @@
 #include <cstdio>
 #include <sstream>
 
+#include "viewport/DrawStyle.h"
+
 namespace vorlanhost {
 
 namespace {
 
 using MHWRender::MUIDrawManager;
-
-// Segments sampled on a projected circle.
-constexpr int kCircleSegments = 32;
 
 struct Projector {
     const ViewportCamera& camera;
@@ -85,37 +84,12 @@ std::string opacity(const MColor& c) {
 }
 
 std::string dashArray(const DrawState& s) {
-    if (s.patternFactor > 0) {
-        if (s.pattern == 0xFFFF) return "";
-        if (s.pattern == 0) return "0 " + std::to_string(16 * s.patternFactor);
-        // Runs of equal bits, least significant bit first, as a stipple is read; SVG dash arrays
-        // start with a dash, so a pattern starting with a gap gets a zero-length dash.
-        std::string out;
-        int bit = 0;
-        if (!(s.pattern & 1)) out = "0";
-        while (bit < 16) {
-            const bool value = (s.pattern >> bit) & 1;
-            int run = 0;
-            while (bit < 16 && (((s.pattern >> bit) & 1) != 0) == value) ++bit, ++run;
-            out += (out.empty() ? "" : " ") + std::to_string(run * static_cast<int>(s.patternFactor));
-        }
-        return out;
+    std::string out;
+    for (double d : dashLengths(s)) {
+        out += out.empty() ? "" : " ";
+        out += d == std::floor(d) ? std::to_string(static_cast<long>(d)) : num(d);
     }
-    // Dash and gap lengths in line widths, so a wide dotted line still reads as dotted.
-    const double w = std::max(1.0f, s.lineWidth);
-    auto dashes = [&](double on, double off) { return num(on * w) + " " + num(off * w); };
-    switch (s.lineStyle) {
-        case MUIDrawManager::kShortDotted:
-            return dashes(1, 2);
-        case MUIDrawManager::kShortDashed:
-            return dashes(4, 2);
-        case MUIDrawManager::kDashed:
-            return dashes(8, 4);
-        case MUIDrawManager::kDotted:
-            return dashes(2, 4);
-        default:
-            return "";
-    }
+    return out;
 }
 
 std::string strokeAttrs(const DrawState& s) {
@@ -140,9 +114,7 @@ public:
             xy.push_back(x);
             xy.push_back(y);
         }
-        std::vector<unsigned int> order = c.indices;
-        if (order.empty())
-            for (unsigned int i = 0; i < c.points.size(); ++i) order.push_back(i);
+        const std::vector<unsigned int> order = drawOrder(c);
         switch (c.op) {
             case DrawOp::LineList:
             case DrawOp::Line:
@@ -241,16 +213,10 @@ private:
              << escape(c.text) << "</text>\n";
     }
     void circle(const char* cls, const DrawCall& c) {
-        MVector n = c.normal.normal();
-        MVector u = (std::fabs(n.x) < 0.9 ? MVector(1, 0, 0) : MVector(0, 1, 0)) ^ n;
-        u.normalize();
-        const MVector v = n ^ u;
         std::vector<double> xy;
-        for (int k = 0; k < kCircleSegments; ++k) {
-            const double t = 2.0 * M_PI * k / kCircleSegments;
+        for (const MPoint& p : circlePoints(c.points[0], c.normal, c.value)) {
             double x, y;
-            if (!proj_.toSvg(c.points[0] + (u * std::cos(t) + v * std::sin(t)) * c.value, false, x, y))
-                return;
+            if (!proj_.toSvg(p, false, x, y)) return;
             xy.push_back(x);
             xy.push_back(y);
         }
@@ -282,16 +248,69 @@ private:
     const Projector& proj_;
 };
 
+// The meshes' triangles, flat shaded under a headlight and sorted farthest first (by the depth
+// of their centres), as one group.
+void writeSurfaces(std::ostringstream& out, const ViewportCamera& cam,
+                   const std::vector<ViewportMesh>& meshes) {
+    const MMatrix view = cam.viewMatrix();
+    const Projector proj{cam,
+                         MHWRender::MFrameContext(view, cam.projectionMatrix(), cam.originX, cam.originY,
+                                                  cam.width, cam.height, MDagPath()),
+                         view, MMatrix()};
+    struct Face {
+        double depth;
+        double xy[6];
+        double shade;
+    };
+    std::vector<Face> faces;
+    for (const ViewportMesh& m : meshes)
+        for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+            Face f{};
+            MPoint corner[3];
+            bool seen = true;
+            for (int k = 0; k < 3 && seen; ++k) {
+                const int id = m.triangles[t + static_cast<size_t>(k)];
+                if (id < 0 || static_cast<size_t>(id) >= m.points.size()) {
+                    seen = false;
+                    break;
+                }
+                corner[k] = m.points[static_cast<size_t>(id)] * view;
+                seen = proj.toSvg(m.points[static_cast<size_t>(id)], false, f.xy[2 * k], f.xy[2 * k + 1]);
+            }
+            if (!seen) continue;
+            const MVector normal = ((corner[1] - corner[0]) ^ (corner[2] - corner[0])).normal();
+            // In the camera's frame the headlight shines along -z.
+            f.shade = kSurfaceAmbient + (1.0 - kSurfaceAmbient) * std::fabs(normal.z);
+            f.depth = (corner[0].z + corner[1].z + corner[2].z) / 3.0;
+            faces.push_back(f);
+        }
+    std::stable_sort(faces.begin(), faces.end(),
+                     [](const Face& a, const Face& b) { return a.depth < b.depth; });
+    out << "  <g id=\"meshes\">\n";
+    for (const Face& f : faces) {
+        const MColor c(static_cast<float>(kSurfaceColor[0] * f.shade / 255.0),
+                       static_cast<float>(kSurfaceColor[1] * f.shade / 255.0),
+                       static_cast<float>(kSurfaceColor[2] * f.shade / 255.0));
+        out << "    <path class=\"surface\" d=\"M " << num(f.xy[0]) << " " << num(f.xy[1]) << " L "
+            << num(f.xy[2]) << " " << num(f.xy[3]) << " L " << num(f.xy[4]) << " " << num(f.xy[5])
+            << " Z\" fill=\"" << rgb(c) << "\" stroke=\"" << rgb(c) << "\" stroke-width=\"0.5\"/>\n";
+    }
+    out << "  </g>\n";
+}
+
 }  // namespace
 
-std::string toSvg(const ViewportFrame& frame) {
+std::string toSvg(const ViewportFrame& frame, const std::vector<ViewportMesh>& meshes) {
     const ViewportCamera& cam = frame.camera;
+    const MColor background(kPictureBackground[0] / 255.0f, kPictureBackground[1] / 255.0f,
+                            kPictureBackground[2] / 255.0f);
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << cam.width << "\" height=\"" << cam.height
         << "\" viewBox=\"0 0 " << cam.width << " " << cam.height << "\">\n"
         << "  <rect class=\"background\" width=\"" << cam.width << "\" height=\"" << cam.height
-        << "\" fill=\"rgb(68,68,68)\"/>\n";
+        << "\" fill=\"" << rgb(background) << "\"/>\n";
+    if (!meshes.empty()) writeSurfaces(out, cam, meshes);
     for (const bool xrayPass : {false, true})
         for (const LocatorDraw& d : frame.draws) {
             Projector proj{cam,

@@ -11,24 +11,11 @@
 #include "session/Host.h"
 #include "viewport/DrawOverrides.h"
 #include "viewport/DrawRecording.h"
+#include "viewport/DrawStyle.h"
 
 namespace vorlanhost {
 
 namespace {
-
-bool plugBool(Node& node, const MObject& attr, bool fallback) {
-    if (!node.hasAttr(as<AttrDef>(attr))) return fallback;
-    MStatus st;
-    const bool v = MPlug(node.object(), attr).asBool(&st);
-    return st ? v : fallback;
-}
-
-// Hidden when any node on the path is invisible, or the locator is an intermediate object.
-bool visible(const std::vector<Node*>& path) {
-    for (Node* n : path)
-        if (!plugBool(*n, BuiltinAttrs::visibility, true)) return false;
-    return path.empty() || !plugBool(*path.back(), BuiltinAttrs::intermediateObject, false);
-}
 
 MDagPath toDagPath(const std::vector<Node*>& nodes) {
     std::vector<MObject> objects;
@@ -131,7 +118,7 @@ ViewportFrame refreshViewport(const ViewportCamera& camera, bool dirtyAll) {
         if (!reg) continue;
         const DrawOverrideRegistration regCopy = *reg;
         for (const auto& nodesOnPath : dagPaths(*node)) {
-            if (!visible(nodesOnPath)) continue;
+            if (!pathVisible(nodesOnPath)) continue;
             LocatorDraw draw;
             draw.node = node->name;
             draw.path = toDagPath(nodesOnPath).fullPathName().asChar();
