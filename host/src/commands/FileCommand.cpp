@@ -243,9 +243,9 @@ private:
                 return commandError("file",
                                     "cannot read the mesh " + std::string(m.fullPathName().asChar()) + ".");
             ObjPart part;
-            MDagPath owner = m;
-            if (owner.length() > 1) owner.pop();
-            part.name = as<Node>(owner.node())->name;
+            // The group is named after the shape's transform.
+            const std::vector<MObject>& nodes = m.nodes();
+            part.name = as<Node>(nodes[nodes.size() > 1 ? nodes.size() - 2 : 0])->name;
             for (unsigned int k = 0; k < points.length(); ++k) part.points.push_back(points[k]);
             part.counts = counts.items();
             part.connects = connects.items();
