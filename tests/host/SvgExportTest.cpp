@@ -2,6 +2,7 @@
 // primitive where the camera sees it.
 #include <expat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -156,6 +157,45 @@ TEST_F(SvgExport, LeavesOutWhatIsBehindTheCamera) {
     ASSERT_TRUE(parsed.wellFormed);
     EXPECT_EQ(findByClass(parsed, "lineList", "loc"), nullptr);
     EXPECT_EQ(findByClass(parsed, "mesh", "loc"), nullptr);
+}
+
+TEST_F(SvgExport, MeshesComeFirstFarthestFirstAndShadedByTheirFacing) {
+    // Two quads facing the default camera (on the z axis): a near one and a far, larger one
+    // behind it, listed near first; and one behind the camera.
+    vorlanhost::createMesh("near", {{-1, -1, 2}, {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}}, {4}, {0, 1, 2, 3});
+    vorlanhost::createMesh("far", {{-3, -3, -5}, {3, -3, -5}, {3, 3, -5}, {-3, 3, -5}}, {4}, {0, 1, 2, 3});
+    vorlanhost::createMesh("behind", {{-1, -1, 20}, {1, -1, 20}, {0, 1, 20}}, {3}, {0, 1, 2});
+    ok("createNode hostTestLocator -n loc");
+    const std::string svg = vorlanhost::toSvg(vorlanhost::refreshViewport(), vorlanhost::visibleMeshes());
+    const Parsed parsed = parseSvg(svg);
+    ASSERT_TRUE(parsed.wellFormed) << parsed.error;
+    std::vector<const Element*> surfaces;
+    size_t firstSurface = 0, firstLocator = 0;
+    for (size_t i = 0; i < parsed.elements.size(); ++i) {
+        const auto cls = parsed.elements[i].attrs.find("class");
+        if (cls == parsed.elements[i].attrs.end()) continue;
+        if (cls->second == "surface") {
+            if (surfaces.empty()) firstSurface = i;
+            surfaces.push_back(&parsed.elements[i]);
+        } else if (cls->second == "lineList" && firstLocator == 0) {
+            firstLocator = i;
+        }
+    }
+    ASSERT_EQ(surfaces.size(), 4u) << "two triangles per quad; nothing from behind the camera";
+    EXPECT_LT(firstSurface, firstLocator) << "locators draw over the meshes";
+    // The far quad's triangles come first: the first surface has one of its corners.
+    const hosttest::Pinhole pinhole;
+    double x, y;
+    pinhole.project(MPoint(-3, -3, -5), x, y);
+    bool farFirst = false;
+    for (const auto& p : pathPoints(surfaces[0]->attrs.at("d")))
+        farFirst = farFirst || (std::fabs(p.first - x) < 1e-3 && std::fabs(p.second - (480.0 - y)) < 1e-3);
+    EXPECT_TRUE(farFirst);
+    // Faces turned to the camera show the surface colour.
+    const std::string surface = "rgb(" + std::to_string(vorlanhost::kSurfaceColor[0]) + "," +
+                                std::to_string(vorlanhost::kSurfaceColor[1]) + "," +
+                                std::to_string(vorlanhost::kSurfaceColor[2]) + ")";
+    for (const Element* e : surfaces) EXPECT_EQ(e->attrs.at("fill"), surface);
 }
 
 }  // namespace

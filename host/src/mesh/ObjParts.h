@@ -2,11 +2,10 @@
 //
 // Import: an OBJ file becomes one mesh per object or group, named after the last `o` or `g`
 // statement before its faces (faces before any such statement are named after the file); two
-// stretches under one name are one mesh, as the host's OBJ importer merges them. A mesh holds
-// the vertices its faces use, in file order. A file without `o` and `g` statements (or read as
-// one mesh) keeps every vertex in file order, unused ones included, so vertex ids are the file's
-// ids, as the vorlan tool reads them. The optional w of a position and the texture coordinates,
-// normals, smoothing groups and materials are not taken.
+// stretches under one name make one mesh. A mesh holds the vertices its faces use, in file
+// order. A file without `o` and `g` statements (or read as one mesh) keeps every vertex in file
+// order, unused ones included, so vertex ids are the file's ids, as the vorlan tool reads them. The optional
+// w of a position and the texture coordinates, normals, smoothing groups and materials are not taken.
 //
 // Export: every mesh under a `g` statement with its name, positions written in shortest
 // round-trip form, so reading the file back gives the same doubles.
