@@ -145,6 +145,9 @@ TEST_F(ScriptCommands, AttributesOfEveryKindSetAndQuery) {
         {"connectAttr -f q.ty grp.ty", {"Connected q.translateY to grp.translateY."}},
         {"setAttr q.ty 5; getAttr grp.ty", {"5"}},
         {"disconnectAttr q.ty grp.ty; setAttr q.ty 6; getAttr grp.ty", {"5"}},
+        // A connected compound carries its children, and the matrices follow.
+        {"connectAttr q.translate grp.translate; setAttr q.tz 4; getAttr grp.tz", {"4"}},
+        {"xform -q -ws -t grp", {"0", "6", "4"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.command);

@@ -157,6 +157,15 @@ Value* evaluate(Node& node, const PlugPath& path, const std::shared_ptr<DataBloc
         return locate(node, store, path, true);
     }
 
+    // A plug inside a connected compound or element follows that connection.
+    for (size_t n = path.size() - 1; n > 0; --n) {
+        const PlugPath ancestor(path.begin(), path.begin() + static_cast<long>(n));
+        if (node.incoming.count(ancestor)) {
+            evaluate(node, ancestor, ctx);
+            return locate(node, store, path, true);
+        }
+    }
+
     // Connected children or elements below this plug are pulled first.
     std::vector<PlugPath> below;
     for (const auto& kv : node.incoming)

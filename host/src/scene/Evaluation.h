@@ -6,7 +6,8 @@
 // dirties its children's worldMatrix. Evaluation is lazy: nothing computes until read.
 //
 // Pull: reading a plug that is the destination of a connection copies the (evaluated) source
-// value when the plug is dirty; reading a dirty plug of a node calls the node's compute with
+// value when the plug is dirty, and a plug inside a connected compound or element reads through
+// that connection; reading a dirty plug of a node calls the node's compute with
 // that plug, after which the plug counts as clean whether or not compute called setClean (so a
 // compute that reports kUnknownParameter leaves the stored value). Reading a compound or array
 // plug pulls its connected children and elements first.
