@@ -1,11 +1,14 @@
 // The commands a batch script uses to look at and arrange a scene (ls, listRelatives, xform,
 // getAttr and setAttr on the kinds of attributes, connectAttr, the evaluation switches and the
 // view commands), with the host's names, flags and results.
+#include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFrameContext.h>
 #include <maya/MPlug.h>
 #include <vorlanhost/GpuEvaluation.h>
 #include <vorlanhost/Viewport.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "HostTestSupport.h"
@@ -177,6 +180,46 @@ TEST_F(ScriptCommands, EvaluationSwitchesFollowTheHost) {
     EXPECT_FALSE(vorlanhost::gpuEvaluation());
     ok("evaluationManager -mode parallel; evaluator -name deformer -enable false");
     EXPECT_FALSE(vorlanhost::gpuEvaluation());
+}
+
+TEST_F(ScriptCommands, ViewFitFramesTheMeshesWithAMargin) {
+    // A wide strip and a tall one, seen from an angle: the fitted view's widest reach is 90% of
+    // the picture's half-size in the direction that limits it, whatever the meshes' shape.
+    struct Row {
+        const char* name;
+        double sx, sy;
+        const char* fit;
+        double fill;
+    };
+    const Row rows[] = {
+        {"wide", 10.0, 1.0, "viewFit -allObjects", 0.9},
+        {"tall", 1.0, 10.0, "viewFit -allObjects", 0.9},
+        {"tall, filling half", 1.0, 10.0, "viewFit -all -fitFactor 0.5", 0.5},
+        {"the named mesh only", 10.0, 1.0, "viewFit strip", 0.9},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        vorlanhost::newScene();
+        vorlanhost::createMesh("strip",
+                               {{-r.sx, -r.sy, 0}, {r.sx, -r.sy, 0}, {r.sx, r.sy, 0}, {-r.sx, r.sy, 0}}, {4},
+                               {0, 1, 2, 3});
+        vorlanhost::createMesh("far", {{100, 0, 0}, {101, 0, 0}, {100, 1, 0}}, {3}, {0, 1, 2});
+        // A hidden mesh is not fitted; a visible one is, unless the fit names other meshes.
+        if (std::string(r.fit).find("-all") != std::string::npos) ok("setAttr far.visibility off");
+        ok("viewPlace -eye 3 4 30 -lookAt 1 1 0");
+        ok(r.fit);
+        const vorlanhost::ViewportCamera cam = vorlanhost::sceneCamera(1280, 720);
+        const MHWRender::MFrameContext frame(cam.viewMatrix(), cam.projectionMatrix(), 0, 0, 1280, 720,
+                                             MDagPath());
+        double reach = 0.0;
+        for (const MPoint& p : {MPoint(-r.sx, -r.sy, 0), MPoint(r.sx, -r.sy, 0), MPoint(r.sx, r.sy, 0),
+                                MPoint(-r.sx, r.sy, 0)}) {
+            double x, y;
+            frame.worldToViewport(p, x, y);
+            reach = std::max({reach, std::fabs(x - 640.0) / 640.0, std::fabs(y - 360.0) / 360.0});
+        }
+        EXPECT_NEAR(reach, r.fill, 1e-9);
+    }
 }
 
 TEST_F(ScriptCommands, RenameWithOneNameRenamesTheSelection) {

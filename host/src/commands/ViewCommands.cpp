@@ -12,9 +12,9 @@
 //
 // The scene has one camera, the perspective camera "persp" (session/Host.h, ViewCamera);
 // viewPlace places it (the field of view is horizontal, as the host's cameras keep it) and
-// viewFit moves it along its view direction until the bounding sphere of the named meshes (the
-// selection's, or every visible mesh) fills the view, for a 16:9 picture; -fitFactor below 1
-// leaves a margin.
+// viewFit moves it, keeping its view direction, until the points of the named meshes (the
+// selection's, or every visible mesh) fit the view of a 16:9 picture, their middle in the middle,
+// filling -fitFactor of it (0.9 unless given).
 //
 // playblast writes one picture of the current state through that camera: meshes shaded, the
 // locators' draw overrides on top, x-ray drawing over everything (vorlanhost/Viewport.h). The
@@ -52,8 +52,9 @@ namespace {
 
 constexpr int kDefaultWidth = 960, kDefaultHeight = 540;
 constexpr int kMaxPictureSide = 16384;
-// The aspect viewFit frames for.
+// The aspect viewFit frames for, and the share of the view the fitted meshes fill.
 constexpr double kFitAspect = 16.0 / 9.0;
+constexpr double kDefaultFitFactor = 0.9;
 // Below this a direction or distance counts as zero.
 constexpr double kPlacementEpsilon = 1e-12;
 
@@ -138,7 +139,7 @@ public:
         ParsedArgs a;
         if (!parseArgs("viewFit", args, {{"all", "allObjects", -1}, {"f", "fitFactor", 1}}, a))
             return MStatus::kInvalidParameter;
-        double factor = 1.0;
+        double factor = kDefaultFitFactor;
         if (a.has("fitFactor") && !flagNumber("viewFit", a, "fitFactor", 0, factor))
             return MStatus::kInvalidParameter;
         if (!(factor > 0.0))
@@ -170,34 +171,47 @@ public:
                 }
             return false;
         };
-        MPoint lo(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                  std::numeric_limits<double>::infinity());
-        MPoint hi(-lo.x, -lo.y, -lo.z);
-        bool any = false;
-        for (const ViewportMesh& m : visibleMeshes()) {
-            if (!under(m.path)) continue;
-            for (const MPoint& p : m.points) {
-                for (unsigned int k = 0; k < 3; ++k) {
-                    lo[k] = std::min(lo[k], p[k]);
-                    hi[k] = std::max(hi[k], p[k]);
-                }
-                any = true;
-            }
-        }
-        if (!any) {
+        std::vector<MPoint> points;
+        for (const ViewportMesh& m : visibleMeshes())
+            if (under(m.path)) points.insert(points.end(), m.points.begin(), m.points.end());
+        if (points.empty()) {
             MGlobal::displayWarning("viewFit: there is no visible mesh to fit.");
             return MStatus::kSuccess;
         }
         ViewCamera& cam = Host::get().camera;
-        const MPoint center = lo + (hi - lo) * 0.5;
-        const double radius = std::max((hi - lo).length() * 0.5, kPlacementEpsilon);
-        const MVector direction = (cam.target - cam.eye).normal();
-        const double halfH = std::tan(cam.horizontalFovDegrees * M_PI / 360.0);
-        const double halfAngle = std::min(std::atan(halfH), std::atan(halfH / kFitAspect));
-        const double distance = radius / std::sin(halfAngle) / factor;
+        // The camera's frame, as the viewport builds it.
+        const MVector forward = (cam.target - cam.eye).normal();
+        MVector right = forward ^ cam.up;
+        if (right.length() < kPlacementEpsilon)
+            right = forward ^ (std::fabs(forward.y) < 0.9 ? MVector(0, 1, 0) : MVector(1, 0, 0));
+        right.normalize();
+        const MVector up = right ^ forward;
+        // The middle of the points across the view, and how far they reach each way.
+        double lo[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::infinity()};
+        double hi[3] = {-lo[0], -lo[1], -lo[2]};
+        for (const MPoint& p : points) {
+            const MVector v(p);
+            const double c[3] = {v * right, v * up, v * forward};
+            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+        }
+        const MVector middle = right * (0.5 * (lo[0] + hi[0])) + up * (0.5 * (lo[1] + hi[1])) +
+                               forward * (0.5 * (lo[2] + hi[2]));
+        const MPoint center(middle);
+        const double tanX = std::tan(cam.horizontalFovDegrees * M_PI / 360.0) * factor;
+        const double tanY = tanX / kFitAspect;
+        // The nearest eye distance from the middle at which every point is inside the view.
+        const double depth = hi[2] - lo[2];
+        double distance = std::max(depth, kPlacementEpsilon) * 1e-3 + 0.5 * depth;
+        for (const MPoint& p : points) {
+            const MVector d = p - center;
+            const double z = d * forward;
+            distance = std::max({distance, std::fabs(d * right) / tanX - z, std::fabs(d * up) / tanY - z});
+        }
         cam.target = center;
-        cam.eye = center - direction * distance;
-        cam.orthoWidth = 2.0 * radius * kFitAspect / factor;
+        cam.eye = center - forward * distance;
+        cam.orthoWidth =
+            std::max({(hi[0] - lo[0]) / factor, (hi[1] - lo[1]) * kFitAspect / factor, kPlacementEpsilon});
         return MStatus::kSuccess;
     }
 };
