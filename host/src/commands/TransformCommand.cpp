@@ -29,8 +29,6 @@
 namespace vorlanhost {
 namespace {
 
-constexpr double kDegrees = 180.0 / M_PI;
-
 MVector triple(const MObject& node, const MObject& attr) {
     const MPlug p(node, attr);
     return MVector(p.child(0u).asDouble(), p.child(1u).asDouble(), p.child(2u).asDouble());
@@ -107,7 +105,7 @@ public:
                 translate = relative ? translate + v : v;
             }
             if (a.has("rotation")) {
-                const MVector v(r[0] / kDegrees, r[1] / kDegrees, r[2] / kDegrees);
+                const MVector v(toRadians(r[0]), toRadians(r[1]), toRadians(r[2]));
                 if (!world) {
                     rotate = relative ? rotate + v : v;
                 } else {
@@ -168,19 +166,20 @@ private:
         const MMatrix matrix = world ? path.inclusiveMatrix() : localMatrix(*as<Node>(node));
         const MTransformationMatrix parts(matrix);
         MDoubleArray out;
-        auto put = [&](const MVector& v, double factor) {
-            for (int k = 0; k < 3; ++k) out.append(v[k] * factor);
+        auto put = [&](const MVector& v, bool angles) {
+            // Adding zero turns a -0 from the decomposition into 0.
+            for (int k = 0; k < 3; ++k) out.append((angles ? toDegrees(v[k]) : v[k]) + 0.0);
         };
         if (a.has("translation")) {
             put(world ? parts.getTranslation(MSpace::kTransform) : triple(node, BuiltinAttrs::translate),
-                1.0);
+                false);
         } else if (a.has("rotation")) {
             const MEulerRotation e = parts.eulerRotation();
-            put(world ? MVector(e.x, e.y, e.z) : triple(node, BuiltinAttrs::rotate), kDegrees);
+            put(world ? MVector(e.x, e.y, e.z) : triple(node, BuiltinAttrs::rotate), true);
         } else if (a.has("scale")) {
             double sc[3];
             parts.getScale(sc, MSpace::kTransform);
-            put(world ? MVector(sc[0], sc[1], sc[2]) : triple(node, BuiltinAttrs::scale), 1.0);
+            put(world ? MVector(sc[0], sc[1], sc[2]) : triple(node, BuiltinAttrs::scale), false);
         } else {
             for (int k = 0; k < 16; ++k) out.append(matrix[k / 4][k % 4]);
         }
