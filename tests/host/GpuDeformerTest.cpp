@@ -24,9 +24,11 @@ protected:
         vorlanhost::newScene();
         vorlanhost::run("unloadPlugin hostGpuOffset");
     }
-    // A fresh quad deformed by hostGpuOffset "d" with offset (1, -2, 0.5).
+    // A fresh quad deformed by hostGpuOffset "d" with offset (1, -2, 0.5), evaluated in the
+    // parallel mode, where GPU overrides run.
     static void scene(const std::string& geometry, const V& edits) {
         vorlanhost::newScene();
+        vorlanhost::setEvaluationMode(vorlanhost::EvaluationMode::Parallel);
         hosttest::quad("q");
         ok("deformer -type hostGpuOffset -n d " + geometry);
         ok("setAttr d.offsetX 1; setAttr d.offsetY -2; setAttr d.offsetZ 0.5");
@@ -124,6 +126,34 @@ TEST_F(GpuDeformer, RefusalsAndFailuresFallBackToTheCpuWithTheReason) {
     EXPECT_EQ(vorlanhost::evaluateOnGpu(*plain, plainBlock, MEvaluationNode(plain->object()), MPlug(),
                                         MPlugArray(), bad, out),
               GpuOutcome::NotOverridden);
+}
+
+// The override keeps the offset and reads it again only when its evaluation node reports it
+// modified: a value set between two GPU evaluations must be reported, though the set plug is
+// clean by then.
+TEST_F(GpuDeformer, TheOverrideHearsOfValuesSetSinceItsLastEvaluation) {
+    scene("q", {});
+    vorlanhost::setGpuEvaluation(true);
+    points();
+    ok("setAttr d.offsetY 3");
+    const std::vector<MPoint> gpu = points();
+    EXPECT_TRUE(vorlanhost::gpuStatus("d").evaluated);
+    vorlanhost::setGpuEvaluation(false);
+    expectSame(gpu, points());
+}
+
+// The plain dependency graph never hands a node to its override: the CPU deform runs, and the
+// node's status says why.
+TEST_F(GpuDeformer, TheDependencyGraphModeRunsTheCpuDeform) {
+    scene("q", {});
+    vorlanhost::setEvaluationMode(vorlanhost::EvaluationMode::DependencyGraph);
+    const std::vector<MPoint> cpu = points();
+    vorlanhost::setGpuEvaluation(true);
+    expectSame(points(), cpu);
+    const auto status = vorlanhost::gpuStatus("d");
+    EXPECT_FALSE(status.evaluated);
+    EXPECT_EQ(status.fallbackReason, "GPU overrides run only under the parallel evaluation manager.");
+    EXPECT_EQ(deformersAlive(), 0) << "no override is made for it";
 }
 
 TEST_F(GpuDeformer, OverridesKernelsAndBuffersAreReleased) {

@@ -47,7 +47,7 @@ public:
     const MGPUDeformerBuffer& inputPositions();
     MGPUDeformerBuffer& outputPositions();
     // Whether an envelope of 0 passes the input through without a launch (default true).
-    bool passThroughWithZeroEnvelope() const { return true; }
+    virtual bool passThroughWithZeroEnvelope() const { return true; }
 
 private:
     MGPUDeformerBuffer input_, output_;

@@ -2,10 +2,13 @@
 //
 // With GPU evaluation on, a deformer whose node type has a registered GPU override and whose
 // node passes the override's validation is evaluated through the override on the host's OpenCL
-// device; otherwise (or when the override fails) the node's CPU deform runs and the host records
-// why, per node.
+// device, under the parallel evaluation mode only (as the host's evaluation manager does);
+// otherwise (or when the override fails) the node's CPU deform runs and the host records why,
+// per node. The override's evaluation node reports the plugs modified since its last evaluation,
+// set values included.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,19 @@ GpuNodeStatus gpuStatus(const std::string& node);
 
 // GPU overrides alive now (one per node evaluated on the GPU).
 size_t liveGpuDeformers();
+
+// Hand-outs of the kernels of an OpenCL program not yet returned (releaseOpenCLKernel), and the
+// MOpenCLBuffers holding device memory now: what an override that terminated cleanly leaves at 0.
+size_t openCLKernelsHandedOut(const std::string& programName);
+size_t liveOpenCLBuffers();
+
+// Test switches, both off in a new scene.
+// Registering a GPU override fails (kFailure), as on a host without GPU override support.
+void setGpuRegistrationFails(bool on);
+// Building an OpenCL kernel fails, as on a device without a compiler (CL_COMPILER_NOT_AVAILABLE,
+// logged like any build failure); the host's own uploads and copies still work, so evaluation
+// still reaches the overrides.
+void setOpenCLCompilerHidden(bool on);
 
 // What the host hands a standard GPU deformer: the input positions of the whole mesh (three
 // floats per vertex), the affect map (vertex ids in membership order; empty with identity set

@@ -99,6 +99,10 @@ GpuOutcome evaluateOnGpu(Node& node, MDataBlock& block, const MEvaluationNode& e
     const GpuRegistration* reg = g.forType(node.type->name);
     if (!reg) return GpuOutcome::NotOverridden;
     GpuNodeState& s = g.stateFor(node);
+    // The host hands deformers to their GPU overrides only under its parallel evaluation
+    // manager; the plain dependency graph always runs the CPU deform.
+    if (!Host::get().parallelEvaluation)
+        return fallback(s, "GPU overrides run only under the parallel evaluation manager.");
     if (s.registration != reg->serial) {
         // First evaluation, or the type was registered anew: start over.
         if (s.deformer) s.deformer->terminate();
@@ -159,6 +163,8 @@ GpuOutcome evaluateOnGpu(Node& node, MDataBlock& block, const MEvaluationNode& e
                            s.inverseGeometryMatrix.bufferReadyEvent(), 16, sizeof(float), true));
 
     runningInputs = &inputs;
+    // From here on the override has heard of every modification so far.
+    node.gpuModified.clear();
     MPxGPUDeformer::DeformerStatus st =
         s.deformer->evaluate(block, evaluationNode, outputPlug, inputPlugs, inputData, outputData);
     // This host evaluates on its one command thread, which is the main thread: a retry runs
@@ -232,6 +238,10 @@ GpuNodeStatus gpuStatus(const std::string& name) {
     return GpuNodeStatus();
 }
 
+void setGpuRegistrationFails(bool on) {
+    GpuDeformers::get().registrationFails = on;
+}
+
 size_t liveGpuDeformers() {
     size_t n = 0;
     for (const auto& s : GpuDeformers::get().states) n += s->deformer ? 1 : 0;
@@ -267,6 +277,7 @@ MStatus MGPUDeformerRegistry::registerGPUDeformerCreator(const MString& nodeClas
                                                          MGPUDeformerRegistrationInfo* info) {
     if (nodeClassName.length() == 0 || registrantId.length() == 0 || !info) return MStatus::kInvalidParameter;
     GpuDeformers& g = GpuDeformers::get();
+    if (g.registrationFails) return MStatus::kFailure;
     for (const auto& r : g.registrations)
         if (r.nodeClass == nodeClassName.asChar() && r.registrant == registrantId.asChar())
             return MStatus::kFailure;

@@ -39,6 +39,7 @@ struct GpuNodeState {
 struct GpuDeformers {
     static GpuDeformers& get();
     bool enabled = false;
+    bool registrationFails = false;  // test switch: registerGPUDeformerCreator fails
     std::vector<GpuRegistration> registrations;
     std::vector<std::unique_ptr<GpuNodeState>> states;
     unsigned long nextSerial = 1;

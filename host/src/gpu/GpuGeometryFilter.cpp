@@ -55,9 +55,12 @@ GpuOutcome evaluateGeometryFilterOnGpu(MPxGeometryFilter& filter, MDataBlock& bl
     MPlugArray inputPlugs;
     inputPlugs.append(
         MPlug(filter.thisMObject(), MPxGeometryFilter::input).elementByLogicalIndex(multiIndex));
+    // The override hears what changed since its own last evaluation, as the host's evaluation
+    // manager tells it: set values too (a set plug is clean, but it was modified).
+    const MEvaluationNode evaluationNode(
+        node->object(), std::vector<PlugPath>(node->gpuModified.begin(), node->gpuModified.end()));
     std::vector<float> out;
-    const GpuOutcome outcome =
-        evaluateOnGpu(*node, block, MEvaluationNode(node->object()), outputPlug, inputPlugs, in, out);
+    const GpuOutcome outcome = evaluateOnGpu(*node, block, evaluationNode, outputPlug, inputPlugs, in, out);
     if (outcome == GpuOutcome::Evaluated) {
         std::vector<MPoint>& target = mesh->geometry().points;
         for (size_t v = 0; v < target.size(); ++v)

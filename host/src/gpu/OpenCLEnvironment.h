@@ -25,6 +25,10 @@ struct OpenCLEnvironment {
     cl_context context = nullptr;
     cl_command_queue queue = nullptr;
     std::vector<CachedKernel> kernels;
+    // Test switch: kernel builds fail as on a device without a compiler.
+    bool compilerHidden = false;
+    // MOpenCLBuffers that hold device memory now.
+    size_t liveBuffers = 0;
 };
 
 // The name of an OpenCL status ("CL_INVALID_VALUE"), or "unknown OpenCL status".

@@ -265,6 +265,7 @@ void propagate(Node& node, const PlugPath& path, std::set<std::pair<Node*, PlugP
     if (!visited.insert({&node, path}).second) return;
     const AttrDef* leaf = path.back().attr;
     node.modified.insert(path);
+    node.gpuModified.insert(path);
     node.preEvaluated = false;
     const bool parallel = Host::get().parallelEvaluation;
 

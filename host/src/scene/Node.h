@@ -71,6 +71,9 @@ struct Node : HostObject {
     // preEvaluation ran since the node was last dirtied.
     std::set<PlugPath, PathLess> modified;
     bool preEvaluated = false;
+    // GPU evaluation: the plugs dirtied (set values included) since the node's GPU override last
+    // evaluated, which the override's evaluation node reports.
+    std::set<PlugPath, PathLess> gpuModified;
 
     void attachUser(MPxNode* node);
     // A static or dynamic attribute by long or short name, children included.

@@ -1,6 +1,7 @@
 // MOpenCLInfo and MOpenCLBuffer on the system's OpenCL ICD loader.
 #include <maya/MOpenCLBuffer.h>
 #include <maya/MOpenCLInfo.h>
+#include <vorlanhost/GpuEvaluation.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -104,6 +105,21 @@ void error(const std::string& text) {
 
 }  // namespace
 
+void setOpenCLCompilerHidden(bool on) {
+    OpenCLEnvironment::get().compilerHidden = on;
+}
+
+size_t openCLKernelsHandedOut(const std::string& programName) {
+    size_t n = 0;
+    for (const CachedKernel& k : OpenCLEnvironment::get().kernels)
+        if (k.programName == programName) n += static_cast<size_t>(k.handedOut);
+    return n;
+}
+
+size_t liveOpenCLBuffers() {
+    return OpenCLEnvironment::get().liveBuffers;
+}
+
 }  // namespace vorlanhost
 
 using vorlanhost::OpenCLEnvironment;
@@ -153,6 +169,13 @@ MAutoCLKernel MOpenCLInfo::getOpenCLKernelFromString(const MString& programSourc
             clRetainKernel(k.kernel);
             return MAutoCLKernel(k.kernel, MAutoCLKernel::NoRef());
         }
+    if (env.compilerHidden) {
+        // What clBuildProgram reports on a device that has no compiler.
+        vorlanhost::error("OpenCL: program '" + program + "' failed to build (" +
+                          vorlanhost::clStatusName(CL_COMPILER_NOT_AVAILABLE) +
+                          "): the device has no compiler.");
+        return MAutoCLKernel();
+    }
     const char* text = source.c_str();
     const size_t length = source.size();
     cl_int err = CL_SUCCESS;
@@ -256,6 +279,7 @@ MOpenCLBuffer::MOpenCLBuffer(cl_context gpuContext, cl_mem_flags flags, size_t s
     if (status == CL_SUCCESS) {
         buffer_.attach(mem);
         capacity_ = size;
+        ++OpenCLEnvironment::get().liveBuffers;
     }
     if (err) *err = status;
 }
@@ -285,6 +309,7 @@ MOpenCLBuffer::~MOpenCLBuffer() {
 }
 
 void MOpenCLBuffer::reset() {
+    if (!buffer_.isNull()) --OpenCLEnvironment::get().liveBuffers;
     buffer_.reset();
     ready_.reset();
     capacity_ = 0;
@@ -305,6 +330,8 @@ cl_int MOpenCLBuffer::ensureBufferSize(size_t size) {
                                   ready_.getReadOnlyRef(), copied.getReferenceForAssignment());
         if (err != CL_SUCCESS) return err;
         ready_ = copied;
+    } else {
+        ++OpenCLEnvironment::get().liveBuffers;
     }
     buffer_ = grown;
     capacity_ = size;

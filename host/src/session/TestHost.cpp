@@ -42,6 +42,8 @@ void newScene() {
     host.deformerEvaluator = false;
     host.silentEdits = false;
     setGpuEvaluation(false);
+    setGpuRegistrationFails(false);
+    setOpenCLCompilerHidden(false);
 }
 
 CommandRun run(const std::string& text) {

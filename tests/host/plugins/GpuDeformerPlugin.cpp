@@ -1,7 +1,9 @@
 // A tiny GPU deformer plug-in for the host tests: deformer hostGpuOffset moves each member vertex
 // by (offsetX, offsetY, offsetZ) × envelope × weight in object space, on the CPU in deform and
 // on the GPU in its override's OpenCL kernel. With blockGpu on, the override refuses the node (a
-// conditional attribute, so the host validates again when it changes).
+// conditional attribute, so the host validates again when it changes). The override keeps the
+// offset between evaluations and reads it again only when the host reports it modified, as
+// overrides keep their uploads.
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGPUDeformerRegistry.h>
@@ -89,9 +91,12 @@ public:
         const cl_uint count = affectCount();
         if (count == 0) return finishEvaluation(sync, outputData);
 
-        const float offset[3] = {static_cast<float>(block.inputValue(OffsetNode::offsetX).asDouble()),
-                                 static_cast<float>(block.inputValue(OffsetNode::offsetY).asDouble()),
-                                 static_cast<float>(block.inputValue(OffsetNode::offsetZ).asDouble())};
+        const MObject* offsets[3] = {&OffsetNode::offsetX, &OffsetNode::offsetY, &OffsetNode::offsetZ};
+        for (int i = 0; i < 3; ++i)
+            if (!offsetRead_ || hasAttributeBeenModified(evaluationNode, *offsets[i]))
+                offset_[i] = static_cast<float>(block.inputValue(*offsets[i]).asDouble());
+        offsetRead_ = true;
+        const float* offset = offset_;
         const float env = envelope();
         const MAutoCLMem out = outputPositions().buffer(), in = inputPositions().buffer();
         const MAutoCLMem weights = hasEnvelopeWeights() ? weightsBuffer().buffer() : MAutoCLMem();
@@ -131,10 +136,13 @@ public:
         lastLaunch_.reset();
         if (!kernel_.isNull()) MOpenCLInfo::releaseOpenCLKernel(kernel_);
         kernel_.reset();
+        offsetRead_ = false;
         MPxGPUStandardDeformer::terminate();
     }
 
 private:
+    float offset_[3] = {0.0f, 0.0f, 0.0f};
+    bool offsetRead_ = false;
     MAutoCLKernel kernel_;
     MAutoCLEvent lastLaunch_;
 };
