@@ -32,8 +32,10 @@
 #include "core/solve/collision/PairGeometry.h"
 #include "core/solve/collision/SeparatingAxes.h"
 
-// deform: the deformer's settings and their table, the CPU pipeline and the vertex pass
+// deform: the deformer's settings and their table, the CPU pipeline, the vertex pass and the
+// island matrices as the GPU reads them
 #include "core/deform/DeformPipeline.h"
 #include "core/deform/DeformSettings.h"
 #include "core/deform/DeformerSettingsTable.h"
+#include "core/deform/IslandMatrixFloats.h"
 #include "core/deform/VertexPass.h"
