@@ -20,6 +20,19 @@ struct IslandWeightCache {
     bool valid = false;
 };
 
+// The three per-island lists of one deformer: spacing weights, collision weights, spacing bias.
+struct IslandWeightCaches {
+    IslandWeightCache spacingWeights;
+    IslandWeightCache collisionWeights;
+    IslandWeightCache spacingBias;
+
+    void invalidate() {
+        spacingWeights.valid = false;
+        collisionWeights.valid = false;
+        spacingBias.valid = false;
+    }
+};
+
 // One value per bound vertex ([0, vertexCount)) from element `multiIndex` of the compound array
 // `list`, whose child `child` holds one value per vertex: a missing value, or a list element
 // that cannot be opened, reads as `defaultValue`. Values are returned as stored (no clamp).

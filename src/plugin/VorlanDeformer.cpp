@@ -82,43 +82,24 @@ bool isPlugOf(const MPlug& plug, const MObject& attribute) {
 
 }  // namespace
 
-// The solver's per-island weight lists, refreshed from the painted lists only when asked for and
-// stale; the first refresh failure is kept for deform to report.
-class VorlanDeformer::NodeWeightSource : public IslandWeightSource {
-public:
-    NodeWeightSource(VorlanDeformer& node, MDataBlock& block, unsigned int multiIndex)
-        : node_(node), block_(block), multiIndex_(multiIndex) {}
+const IslandWeightLists& NodeIslandWeights::islandWeights(const IslandWeightRequest& request) {
+    refresh(request.spacingWeights, VorlanDeformer::spacingWeightList, VorlanDeformer::spacingWeights, 1.0,
+            caches_.spacingWeights, lists_.spacingWeights);
+    refresh(request.collisionWeights, VorlanDeformer::collisionWeightList, VorlanDeformer::collisionWeights,
+            1.0, caches_.collisionWeights, lists_.collisionWeights);
+    refresh(request.spacingBias, VorlanDeformer::spacingBiasList, VorlanDeformer::spacingBias, 0.5,
+            caches_.spacingBias, lists_.spacingBias);
+    return lists_;
+}
 
-    const IslandWeightLists& islandWeights(const IslandWeightRequest& request) override {
-        refresh(request.spacingWeights, spacingWeightList, spacingWeights, 1.0, node_.spacingWeightCache_,
-                lists_.spacingWeights);
-        refresh(request.collisionWeights, collisionWeightList, collisionWeights, 1.0,
-                node_.collisionWeightCache_, lists_.collisionWeights);
-        refresh(request.spacingBias, spacingBiasList, spacingBias, 0.5, node_.spacingBiasCache_,
-                lists_.spacingBias);
-        return lists_;
-    }
-
-    MStatus status() const { return status_; }
-
-private:
-    void refresh(bool wanted, const MObject& list, const MObject& child, double defaultValue,
-                 IslandWeightCache& cache, std::vector<double>& out) {
-        if (!wanted || !status_) return;
-        const bool stale = !cache.valid || cache.values.size() != node_.bind_.islands.size() ||
-                           cache.multiIndex != static_cast<std::int32_t>(multiIndex_);
-        if (stale)
-            status_ =
-                vorlan::islandWeights(block_, multiIndex_, list, child, defaultValue, node_.bind_, cache);
-        out = cache.values;
-    }
-
-    VorlanDeformer& node_;
-    MDataBlock& block_;
-    unsigned int multiIndex_;
-    IslandWeightLists lists_;
-    MStatus status_;
-};
+void NodeIslandWeights::refresh(bool wanted, const MObject& list, const MObject& child, double defaultValue,
+                                IslandWeightCache& cache, std::vector<double>& out) {
+    if (!wanted || !status_) return;
+    const bool stale = !cache.valid || cache.values.size() != bind_.islands.size() ||
+                       cache.multiIndex != static_cast<std::int32_t>(multiIndex_);
+    if (stale) status_ = vorlan::islandWeights(block_, multiIndex_, list, child, defaultValue, bind_, cache);
+    out = cache.values;
+}
 
 VorlanDeformer::~VorlanDeformer() = default;
 
@@ -158,12 +139,6 @@ MStatus VorlanDeformer::initialize() {
     return MStatus::kSuccess;
 }
 
-void VorlanDeformer::invalidateWeightCaches() {
-    spacingWeightCache_.valid = false;
-    collisionWeightCache_.valid = false;
-    spacingBiasCache_.valid = false;
-}
-
 void VorlanDeformer::warnOnce(const std::string& text) {
     if (text != lastWarning_) MGlobal::displayWarning(toMString("vorlan: " + text));
     lastWarning_ = text;
@@ -179,27 +154,27 @@ MStatus VorlanDeformer::setDependentsDirty(const MPlug& plug, MPlugArray& affect
     const bool bind = isPlugOf(plug, bindData);
     if (bind) bindDirty_ = true;
     if (bind || isPlugOf(plug, spacingWeights) || isPlugOf(plug, spacingWeightList))
-        spacingWeightCache_.valid = false;
+        weightCaches_.spacingWeights.valid = false;
     if (bind || isPlugOf(plug, collisionWeights) || isPlugOf(plug, collisionWeightList))
-        collisionWeightCache_.valid = false;
+        weightCaches_.collisionWeights.valid = false;
     if (bind || isPlugOf(plug, spacingBias) || isPlugOf(plug, spacingBiasList))
-        spacingBiasCache_.valid = false;
+        weightCaches_.spacingBias.valid = false;
     return MStatus::kSuccess;
 }
 
 MStatus VorlanDeformer::preEvaluation(const MDGContext& /*context*/, const MEvaluationNode& evaluationNode) {
     if (evaluationNode.dirtyPlugExists(bindData)) {
         bindDirty_ = true;
-        invalidateWeightCaches();
+        weightCaches_.invalidate();
         return MStatus::kSuccess;
     }
     if (evaluationNode.dirtyPlugExists(spacingWeightList) || evaluationNode.dirtyPlugExists(spacingWeights))
-        spacingWeightCache_.valid = false;
+        weightCaches_.spacingWeights.valid = false;
     if (evaluationNode.dirtyPlugExists(collisionWeightList) ||
         evaluationNode.dirtyPlugExists(collisionWeights))
-        collisionWeightCache_.valid = false;
+        weightCaches_.collisionWeights.valid = false;
     if (evaluationNode.dirtyPlugExists(spacingBiasList) || evaluationNode.dirtyPlugExists(spacingBias))
-        spacingBiasCache_.valid = false;
+        weightCaches_.spacingBias.valid = false;
     return MStatus::kSuccess;
 }
 
@@ -209,7 +184,7 @@ MStatus VorlanDeformer::readBind(MDataBlock& block) {
     VORLAN_CHECK(status);
     const MString text = handle.asString();
     bindDirty_ = false;
-    invalidateWeightCaches();
+    weightCaches_.invalidate();
     if (text.length() == 0) {
         bind_.reset();
         bindValid_ = false;
@@ -238,7 +213,7 @@ MStatus VorlanDeformer::deform(MDataBlock& block, MItGeometry& iter, const MMatr
     const bool normalContext = block.context().isNormal();
     if (!(normalContext && lastContextNormal_)) {
         bindDirty_ = true;
-        invalidateWeightCaches();
+        weightCaches_.invalidate();
         lastContextNormal_ = normalContext;
     }
     if (bindDirty_) VORLAN_CHECK(readBind(block));
@@ -268,7 +243,7 @@ MStatus VorlanDeformer::deform(MDataBlock& block, MItGeometry& iter, const MMatr
     VORLAN_CHECK(readDeformSettings(block, bind_, settings));
     const DeformFlags flags = deformFlags(settings, bind_);
 
-    NodeWeightSource weightSource(*this, block, multiIndex);
+    NodeIslandWeights weightSource(block, multiIndex, bind_, weightCaches_);
     const IslandTransforms transforms =
         prepareIslandTransforms(bind_, toPoints(driverPoints), settings, flags, &weightSource);
     VORLAN_CHECK(weightSource.status());

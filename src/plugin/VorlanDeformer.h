@@ -17,6 +17,7 @@
 #include <maya/MPxDeformerNode.h>
 #include <maya/MTypeId.h>
 
+#include "core/deform/DeformPipeline.h"
 #include "core/record/BindData.h"
 #include "plugin/HostTopology.h"
 #include "plugin/IslandWeights.h"
@@ -48,9 +49,6 @@ public:
     static MObject spacingBias, spacingBiasList;
 
 private:
-    class NodeWeightSource;
-
-    void invalidateWeightCaches();
     void warnOnce(const std::string& text);
     MStatus readBind(MDataBlock& block);
 
@@ -59,12 +57,35 @@ private:
     bool bindValid_ = false;
     bool lastContextNormal_ = true;
     std::string lastWarning_;
-    IslandWeightCache spacingWeightCache_;
-    IslandWeightCache collisionWeightCache_;
-    IslandWeightCache spacingBiasCache_;
+    IslandWeightCaches weightCaches_;
     // The meshes' last polygon lists, so unchanged topology is not hashed on every evaluation.
     TopologyMemo targetTopology_;
     TopologyMemo driverTopology_;
+};
+
+// The solver's per-island weight lists of one driven geometry (multi index) from the node's
+// painted lists, each refreshed only when asked for and stale (invalid, another island count or
+// another multi index), else handed out as cached. The first refresh failure is kept for the
+// caller to report. The block, the bind and the caches must outlive the source.
+class NodeIslandWeights : public IslandWeightSource {
+public:
+    NodeIslandWeights(MDataBlock& block, unsigned int multiIndex, const BindData& bind,
+                      IslandWeightCaches& caches)
+        : block_(block), multiIndex_(multiIndex), bind_(bind), caches_(caches) {}
+
+    const IslandWeightLists& islandWeights(const IslandWeightRequest& request) override;
+    MStatus status() const { return status_; }
+
+private:
+    void refresh(bool wanted, const MObject& list, const MObject& child, double defaultValue,
+                 IslandWeightCache& cache, std::vector<double>& out);
+
+    MDataBlock& block_;
+    unsigned int multiIndex_;
+    const BindData& bind_;
+    IslandWeightCaches& caches_;
+    IslandWeightLists lists_;
+    MStatus status_;
 };
 
 // True only when a geometry-filter function set attaches to `node` and reports exactly one
