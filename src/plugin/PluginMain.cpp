@@ -1,10 +1,13 @@
 // The library's entry points. Loading registers every node type and command of the plug-in,
 // all or nothing: a failed registration shows its message, undoes the registrations before it in
-// reverse order, and returns its status so the host refuses the plug-in. Unloading deregisters in
-// reverse order and stops at the first failure.
+// reverse order, and returns its status so the host refuses the plug-in. The deformer's GPU
+// override comes last and only warns when it cannot be registered: the CPU deformer works
+// without it. Unloading takes the GPU override back first (when it was registered), then
+// deregisters in reverse order, stopping at the first failure.
 #include <cstddef>
 
 #include <maya/MFnPlugin.h>
+#include <maya/MGPUDeformerRegistry.h>
 #include <maya/MGlobal.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
@@ -12,6 +15,7 @@
 
 #include "plugin/PluginIdentity.h"
 #include "plugin/VorlanDeformer.h"
+#include "plugin/VorlanGPUDeformer.h"
 
 // A data block for the host's plug-in loader, which no code of ours reads: who we are, which
 // version and which build, zero-padded to its fixed size.
@@ -51,6 +55,32 @@ constexpr const char* kPaintableCommands[] = {
     "makePaintable -attrType multiFloat -sm deformer vorlan spacingBias",
 };
 
+// Whether the GPU override is registered, so that unloading takes back only what loading
+// registered. Process-wide, as the registration it records.
+bool gpuOverrideRegistered = false;
+
+void registerGpuOverride() {
+    if (!MGPUDeformerRegistry::registerGPUDeformerCreator(
+            VorlanDeformer::kTypeName, VorlanGPUDeformer::kRegistrantId, &vorlanGPUDeformerInfo())) {
+        MGlobal::displayWarning("vorlan: GPU deformer registration failed; CPU deformer is still available.");
+        return;
+    }
+    gpuOverrideRegistered = true;
+    // A changed bind text makes the host check the node's values again before the GPU runs it.
+    if (!MGPUDeformerRegistry::addConditionalAttribute(
+            VorlanDeformer::kTypeName, VorlanGPUDeformer::kRegistrantId, VorlanDeformer::bindData))
+        MGlobal::displayWarning("vorlan: failed to add a GPU conditional attribute.");
+}
+
+MStatus deregisterGpuOverride() {
+    if (!gpuOverrideRegistered) return MStatus::kSuccess;
+    const MStatus status = MGPUDeformerRegistry::deregisterGPUDeformerCreator(
+        VorlanDeformer::kTypeName, VorlanGPUDeformer::kRegistrantId);
+    if (!status) return status;
+    gpuOverrideRegistered = false;
+    return status;
+}
+
 }  // namespace
 }  // namespace vorlan
 
@@ -65,13 +95,18 @@ PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
         return status;
     }
     for (const char* command : kPaintableCommands) MGlobal::executeCommand(command, false, false);
+    registerGpuOverride();
     return MStatus::kSuccess;
 }
 
 PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
     using namespace vorlan;
     MFnPlugin plugin(object, "Unknown", "Unknown", "Any");
-    MStatus status;
+    MStatus status = deregisterGpuOverride();
+    if (!status) {
+        status.pAPIerror(__FILE__, __LINE__);
+        return status;
+    }
     for (std::size_t i = kRegistrationCount; i-- > 0;) {
         status = kRegistrations[i].remove(plugin);
         if (!status) {
