@@ -1,6 +1,7 @@
 #include "plugin/VorlanGPUDeformer.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include <maya/MArrayDataHandle.h>
@@ -124,6 +125,7 @@ void VorlanGPUDeformer::terminate() {
     islandIds_.clear();
     bind_.reset();
     bindText_.clear();
+    textRead_ = false;
     parseOK_ = false;
     lastContextNormal_ = true;
     weightCaches_ = IslandWeightCaches{};
@@ -149,20 +151,31 @@ MStatus VorlanGPUDeformer::uploadIslandIds() {
     return MStatus::kSuccess;
 }
 
-// The bind is keyed on its exact text: the same text is never parsed twice, whatever the dirty
-// flags say, and its island ids are uploaded again only when their buffer was dropped.
-MStatus VorlanGPUDeformer::prepareBind(MDataBlock& block) {
-    MStatus status;
-    MDataHandle handle = block.inputValue(VorlanDeformer::bindData, &status);
-    VORLAN_CHECK(status);
-    const MString value = handle.asString();
-    std::string text(value.asChar(), value.length());
-    if (text == bindText_) {
-        if (bindText_.empty()) return MStatus::kSuccess;
-        if (!parseOK_) return MStatus::kFailure;
-        return islandIdBuffer_.buffer().isNull() ? uploadIslandIds() : MStatus(MStatus::kSuccess);
+// The bind is keyed on its exact text: the same text is never parsed twice, and its island ids
+// are uploaded again only when their buffer was dropped. A bind text runs to tens or hundreds of
+// megabytes for a large creature, and comparing it costs a good part of the island stage, so it
+// is compared only when it can have changed: before the first read, when the host reports
+// bindData modified since the last GPU evaluation, and around evaluations outside the normal
+// context (which may see another text), the same rule by which the node's CPU deform re-reads it.
+MStatus VorlanGPUDeformer::prepareBind(MDataBlock& block, const MEvaluationNode& evaluationNode) {
+    const bool mayHaveChanged = !textRead_ || !block.context().isNormal() || !lastContextNormal_ ||
+                                hasAttributeBeenModified(evaluationNode, VorlanDeformer::bindData);
+    if (mayHaveChanged) {
+        MStatus status;
+        MDataHandle handle = block.inputValue(VorlanDeformer::bindData, &status);
+        VORLAN_CHECK(status);
+        const MString& value = handle.asString();
+        const std::string_view text(value.asChar(), value.length());
+        textRead_ = true;
+        if (text != bindText_) return parseBind(text);
     }
-    bindText_ = std::move(text);
+    if (bindText_.empty()) return MStatus::kSuccess;
+    if (!parseOK_) return MStatus::kFailure;
+    return islandIdBuffer_.buffer().isNull() ? uploadIslandIds() : MStatus(MStatus::kSuccess);
+}
+
+MStatus VorlanGPUDeformer::parseBind(std::string_view text) {
+    bindText_.assign(text.data(), text.size());
     bind_.reset();
     parseOK_ = false;
     islandIds_.clear();
@@ -230,7 +243,7 @@ MPxGPUDeformer::DeformerStatus VorlanGPUDeformer::evaluate(
         prepareEvaluation(block, evaluationNode, outputPlug, inputPlugs, inputData, outputData, syncEvent);
     if (prepared != kDeformerSuccess) return prepared;
 
-    const MStatus bound = prepareBind(block);
+    const MStatus bound = prepareBind(block, evaluationNode);
     if (!bound || !parseOK_ || bind_.islands.empty() || bind_.vertexCount <= 0)
         return bindText_.empty() ? kDeformerPassThrough : kDeformerFailure;
     if (!prepareKernel()) return kDeformerFailure;

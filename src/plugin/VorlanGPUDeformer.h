@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <maya/MDataBlock.h>
@@ -52,14 +53,16 @@ public:
     void terminate() override;
 
 private:
-    MStatus prepareBind(MDataBlock& block);
+    MStatus prepareBind(MDataBlock& block, const MEvaluationNode& evaluationNode);
+    MStatus parseBind(std::string_view text);
     MStatus uploadIslandIds();
     bool prepareKernel();
     void refreshWeightCaches(MDataBlock& block, const MEvaluationNode& evaluationNode);
     DeformerStatus launch(MAutoCLEvent& syncEvent, MGPUDeformerData& outputData);
 
     BindData bind_;
-    std::string bindText_;  // the bindData text bind_ was parsed from, compared byte for byte
+    std::string bindText_;   // the bindData text bind_ was parsed from, compared byte for byte
+    bool textRead_ = false;  // bindData was read since the override was made or terminated
     bool parseOK_ = false;
     bool lastContextNormal_ = true;
     IslandWeightCaches weightCaches_;
