@@ -21,6 +21,7 @@ int runBindCommand(const BindArgs& args, const Console& console) {
     const BindRun run = runBind(scales, body, settings);
     if (!run.ok) return console.fail(run.error);
     if (!io::writeFileAtomically(args.output, run.text, error)) return console.fail(error);
+    // The command names its new node where the tool names the file it wrote.
     console.out << bindSummary(args.output, run.islandCount, settings) << '\n';
     return 0;
 }

@@ -45,22 +45,14 @@ bool bindInteger(const FlagText& text, const char* flag, bool positive, std::int
 bool bindMode(const FlagText& text, const char* flag, bool driver, RegionMode& out, std::string& error) {
     if (!text) return true;
     const char* words = driver ? "'global' or 'localPatch'" : "'global' or 'driverPatch'";
-    const std::string& t = *text;
-    if (t.empty()) {
+    if (text->empty()) {
         error = std::string("vorlanBind: ") + flag + " requires " + words + ".";
         return false;
     }
-    if (t == "global" || t == "Global") {
-        out = RegionMode::Global;
-        return true;
-    }
-    const bool patch = driver ? (t == "localPatch" || t == "local" || t == "LocalPatch")
-                              : (t == "driverPatch" || t == "DriverPatch" || t == "patch");
-    if (!patch) {
+    if (!regionModeFromWord(*text, driver, out)) {
         error = std::string("vorlanBind: ") + flag + " must be " + words + ".";
         return false;
     }
-    out = RegionMode::Patch;
     return true;
 }
 
@@ -167,30 +159,6 @@ bool readBindSettings(const BindSettingsText& t, BindSettings& s, std::string& e
            bindMode(t.collisionRegionMode, "--collision-region-mode", false, s.collisionRegionMode, error) &&
            bindInteger(t.collisionRegionRings, "--collision-region-rings", false, s.collisionRegionRings,
                        error);
-}
-
-std::string bindSummary(const std::string& output, std::uint32_t islandCount, const BindSettings& s) {
-    std::string line =
-        "vorlanBind: created " + output + " with " + std::to_string(islandCount) +
-        " rigid islands using up to " + std::to_string(static_cast<std::uint32_t>(s.sampleCount)) +
-        " automatic samples per island and " +
-        std::to_string(static_cast<std::uint32_t>(s.spacingNeighborCount)) + " spacing neighbors";
-    if (s.spacingNeighborRadius > 0.0) {
-        char radius[64];
-        std::snprintf(radius, sizeof radius, "%g", s.spacingNeighborRadius);
-        line += " within radius ";
-        line += radius;
-    }
-    if (s.driverRegionMode == RegionMode::Patch)
-        line += ", local driver patch " + std::to_string(static_cast<std::uint32_t>(s.driverRegionRings)) +
-                " rings";
-    if (s.spacingRegionMode == RegionMode::Patch)
-        line += ", driver-patch spacing region " +
-                std::to_string(static_cast<std::uint32_t>(s.spacingRegionRings)) + " rings";
-    if (s.collisionRegionMode == RegionMode::Patch)
-        line += ", driver-patch collision region " +
-                std::to_string(static_cast<std::uint32_t>(s.collisionRegionRings)) + " rings";
-    return line + ".";
 }
 
 std::string flagName(const DeformerSetting& row) {

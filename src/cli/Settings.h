@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "core/bind/BindBuilder.h"
+#include "core/bind/BindOptionsText.h"
 #include "core/deform/DeformSettings.h"
 #include "core/deform/DeformerSettingsTable.h"
 
@@ -34,9 +34,6 @@ struct BindSettingsText {
 // False with the first problem's message ("vorlanBind: --sample-count requires a positive
 // integer.") when a given value is refused.
 bool readBindSettings(const BindSettingsText& text, BindSettings& settings, std::string& error);
-
-// The bind command's summary line, naming `output` where the command names its node.
-std::string bindSummary(const std::string& output, std::uint32_t islandCount, const BindSettings& settings);
 
 // Deformer settings with the attribute defaults (not the solver record's own).
 struct DeformerSettings : DeformSettings {

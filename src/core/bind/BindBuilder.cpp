@@ -22,6 +22,12 @@ BuildResult failure(std::string message) {
     return out;
 }
 
+BuildResult interruption() {
+    BuildResult out = failure("vorlanBind: the bind was interrupted.");
+    out.interrupted = true;
+    return out;
+}
+
 // Empty when the mesh's lists are consistent; otherwise the message naming what is wrong.
 std::string checkMesh(const MeshSnapshot& mesh, const char* name, bool idsMustBeValid) {
     const std::string prefix = std::string("vorlanBind: ") + name + " mesh ";
@@ -104,7 +110,8 @@ std::string checkOptions(const BindOptions& o) {
 }  // namespace
 
 BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body,
-                            const ClosestPolygonQuery& query, const BindOptions& options) {
+                            const ClosestPolygonQuery& query, const BindOptions& options,
+                            const BuildProgress& progress) {
     std::string problem = checkOptions(options);
     if (problem.empty()) problem = checkMesh(scales, "scales", true);
     if (problem.empty()) problem = checkMesh(body, "body", false);
@@ -129,7 +136,9 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
     PolygonRegion region;
     const std::vector<std::uint64_t> noPatch;
     std::vector<Point> islandPoints;
-    for (std::size_t id = 0; id < partition.islandVertices.size(); ++id) {
+    const std::size_t islandCount = partition.islandVertices.size();
+    for (std::size_t id = 0; id < islandCount; ++id) {
+        if (progress && !progress(id, islandCount)) return interruption();
         const std::vector<std::int32_t>& vertices = partition.islandVertices[id];
         if (vertices.empty()) continue;
         BindIsland island;
@@ -184,6 +193,7 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
         bind.islands.push_back(std::move(island));
         anchorPolygons.push_back(anchor);
     }
+    if (progress && !progress(islandCount, islandCount)) return interruption();
 
     bind.spacingEdges =
         neighbourEdges(bind.islands, options.spacingNeighborCount, options.spacingNeighborRadius,
@@ -214,8 +224,8 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
 }
 
 BuildResult buildBind(const MeshSnapshot& scales, const MeshSnapshot& body, const ClosestPolygonQuery& query,
-                      const BindOptions& options) {
-    BuildResult out = buildBindRecord(scales, body, query, options);
+                      const BindOptions& options, const BuildProgress& progress) {
+    BuildResult out = buildBindRecord(scales, body, query, options, progress);
     if (out.ok) out.text = writeBindText(out.bind);
     return out;
 }

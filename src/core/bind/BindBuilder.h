@@ -6,7 +6,9 @@
 // It runs on the calling thread and keeps no state between calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/bind/DriverSampling.h"
@@ -27,23 +29,30 @@ struct BindOptions {
     std::int32_t collisionRegionRings = 8;  // >= 0
 };
 
+// Called before each island is built (islandsDone = 0 .. islandCount - 1) and once more when
+// every island is built (islandsDone = islandCount), before the neighbour edges; returning false
+// stops the build, which then fails with `interrupted` set.
+using BuildProgress = std::function<bool(std::size_t islandsDone, std::size_t islandCount)>;
+
 struct BuildResult {
     bool ok = false;
-    std::string error;  // "vorlanBind: ..." on failure; empty on success
-    BindData bind;      // the finished record, nothing in it that `text` lacks; empty on failure
-    std::string text;   // writeBindText of `bind`; empty on failure
+    bool interrupted = false;  // the progress callback stopped the build
+    std::string error;         // "vorlanBind: ..." on failure; empty on success
+    BindData bind;             // the finished record, nothing in it that `text` lacks; empty on failure
+    std::string text;          // writeBindText of `bind`; empty on failure
     std::int32_t islandCount = 0;
 };
 
 // The whole build. Fails, with nothing returned but the message, on bad input (malformed mesh
 // lists, non-finite points, options out of range) and when an island cannot be glued to the
 // body. `query` must answer for the body snapshot; when it is empty, the core's own
-// BodyTriangleIndex answers.
+// BodyTriangleIndex answers. `progress`, when given, hears how far the build is and may stop it.
 BuildResult buildBind(const MeshSnapshot& scales, const MeshSnapshot& body, const ClosestPolygonQuery& query,
-                      const BindOptions& options);
+                      const BindOptions& options, const BuildProgress& progress = {});
 
 // The same without writing the text (bind text cost left out); `text` stays empty.
 BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body,
-                            const ClosestPolygonQuery& query, const BindOptions& options);
+                            const ClosestPolygonQuery& query, const BindOptions& options,
+                            const BuildProgress& progress = {});
 
 }  // namespace vorlan

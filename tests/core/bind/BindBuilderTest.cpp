@@ -224,6 +224,36 @@ TEST(BindBuilder, SingleIslandHasNoEdges) {
     EXPECT_TRUE(r.bind.collisionEdges.empty());
 }
 
+// The progress callback hears every island before it is built and the end of the islands; a
+// false answer stops the build at once, with nothing returned but the interruption.
+TEST(BindBuilder, ProgressIsHeardAndCanStopTheBuild) {
+    const MeshSnapshot scales = platesAt({{0.5, 0.5}, {1.5, 0.5}, {3.5, 3.5}});
+    std::vector<std::pair<std::size_t, std::size_t>> heard;
+    const BuildResult whole = buildBind(scales, flatBody(), {}, {}, [&](std::size_t done, std::size_t total) {
+        heard.emplace_back(done, total);
+        return true;
+    });
+    ASSERT_TRUE(whole.ok);
+    EXPECT_FALSE(whole.interrupted);
+    EXPECT_EQ(heard, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(whole.text, buildBind(scales, flatBody(), {}, {}).text);
+
+    for (std::size_t stopAt = 0; stopAt <= 3; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        std::size_t calls = 0;
+        const BuildResult r = buildBind(scales, flatBody(), {}, {}, [&](std::size_t done, std::size_t) {
+            ++calls;
+            return done < stopAt;
+        });
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.interrupted);
+        EXPECT_EQ(r.error, "vorlanBind: the bind was interrupted.");
+        EXPECT_TRUE(r.text.empty());
+        EXPECT_TRUE(r.bind.islands.empty());
+        EXPECT_EQ(calls, stopAt + 1);
+    }
+}
+
 TEST(BindBuilder, AnchorsAreQueriedOnlyWhenARegionNeedsThem) {
     const MeshSnapshot scales = platesAt({{0.5, 0.5}, {1.5, 0.5}, {3.5, 3.5}});
     const MeshSnapshot body = flatBody();
