@@ -155,4 +155,32 @@ TEST(Triangulation, CoversConcavePolygonsWithSameWinding) {
     }
 }
 
+// A strictly convex polygon is cut as a fan from its first vertex, whatever its shape, as the
+// bind tool cuts polygons it reads from a file: the two then glue samples to the same triangles.
+TEST(Triangulation, ConvexPolygonsAreFansFromTheFirstVertex) {
+    struct Row {
+        const char* name;
+        std::vector<std::array<double, 3>> pts;
+        std::vector<int> expected;
+    };
+    const Row rows[] = {
+        // The shorter diagonal runs from 1 to 3; the fan still takes 0 to 2.
+        {"long quad", {{0, 0, 0}, {4, -1, 0}, {8, 0, 0}, {4, 1, 0}}, {0, 1, 2, 0, 2, 3}},
+        {"tilted pentagon",
+         {{0, 0, 0}, {2, 0, 1}, {3, 1, 2}, {1.5, 2, 1.5}, {0, 1, 0}},
+         {0, 1, 2, 0, 2, 3, 0, 3, 4}},
+        {"clockwise quad", {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, {0, 1, 2, 0, 2, 3}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<MPoint> pts;
+        std::vector<int> ids;
+        for (size_t i = 0; i < r.pts.size(); ++i)
+            pts.emplace_back(r.pts[i][0], r.pts[i][1], r.pts[i][2]), ids.push_back(int(i));
+        std::vector<int> tris;
+        vorlanhost::triangulatePolygon(pts, ids.data(), int(ids.size()), tris);
+        EXPECT_EQ(tris, r.expected);
+    }
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 #include <random>
 
 #include "core/base/Math.h"
+#include "core/bind/DriverSampling.h"
+#include "mesh/TriangleBvh.h"
 
 namespace {
 
@@ -135,6 +137,38 @@ TEST(MathAgreement, TransformationMatrixRotation) {
         // Recomposition gives the matrix back.
         expectSame(tm.asMatrix(), core(m), 1e-12);
     }
+}
+
+// The host's closest point on a triangle is the bind builder's, bit for bit, in every Voronoi
+// region: a closest-polygon query then settles ties between equally close triangles (a point
+// over a shared edge) exactly as the builder's own search does.
+TEST(MathAgreement, ClosestPointOnTriangleIsTheBuildersBitForBit) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> coord(-2.0, 2.0);
+    const auto point = [&] { return MPoint(coord(rng), coord(rng), coord(rng)); };
+    const auto corePoint = [](const MPoint& p) { return vorlan::Point(p.x, p.y, p.z); };
+    int tested = 0;
+    for (int t = 0; t < 2000; ++t) {
+        // Every fourth triangle is tiny and far from the origin, where rounding is coarse.
+        const double scale = t % 4 == 0 ? 1e-4 : 1.0;
+        const MPoint offset = t % 4 == 0 ? MPoint(1e3, -2e3, 5e2) : MPoint();
+        MPoint c[3];
+        for (MPoint& corner : c) {
+            const MPoint q = point();
+            corner = MPoint(offset.x + q.x * scale, offset.y + q.y * scale, offset.z + q.z * scale);
+        }
+        const MPoint q = point();
+        const MPoint p(offset.x + q.x * scale * 2, offset.y + q.y * scale * 2, offset.z + q.z * scale * 2);
+        const vorlan::TriangleClosestPoint core =
+            vorlan::closestPointOnTriangle(corePoint(p), corePoint(c[0]), corePoint(c[1]), corePoint(c[2]));
+        if (!core.found) continue;
+        const MPoint host = vorlanhost::closestPointOnTriangle(p, c[0], c[1], c[2]);
+        EXPECT_EQ(host.x, core.point.x) << "triangle " << t;
+        EXPECT_EQ(host.y, core.point.y) << "triangle " << t;
+        EXPECT_EQ(host.z, core.point.z) << "triangle " << t;
+        ++tested;
+    }
+    EXPECT_GT(tested, 1900);
 }
 
 }  // namespace

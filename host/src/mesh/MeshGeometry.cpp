@@ -157,7 +157,11 @@ int triangulatePolygon(const std::vector<MPoint>& points, const int* ids, int n,
     while (ring.size() > 3) {
         const int m = static_cast<int>(ring.size());
         int ear = -1;
-        for (int i = 0; i < m && ear < 0; ++i) {
+        // The search starts at the ring's second corner, so a convex polygon comes out as a fan
+        // from its first vertex (a quad is cut from its first to its third vertex): the same
+        // triangles a consumer without the host's triangulation makes of it.
+        for (int k = 0; k < m && ear < 0; ++k) {
+            const int i = (k + 1) % m;
             const int a = ring[(i + m - 1) % m], b = ring[i], c = ring[(i + 1) % m];
             if (cross(a, b, c) <= minArea) continue;  // reflex or flat corner
             bool inside = false;

@@ -63,7 +63,9 @@ public:
 };
 
 // Ear clipping of one polygon in the plane of its Newell normal. Writes 3 * (n - 2) vertex ids
-// (ids taken from `ids`) and returns the triangle count. Degenerate polygons fall back to a fan.
+// (ids taken from `ids`) and returns the triangle count. Ears are looked for from the second
+// corner on, so a strictly convex polygon becomes the fan (0, 1, 2), (0, 2, 3), ... from its
+// first vertex; flat corners are never ears. Degenerate polygons fall back to a fan.
 int triangulatePolygon(const std::vector<MPoint>& points, const int* ids, int n, std::vector<int>& out);
 
 }  // namespace vorlanhost

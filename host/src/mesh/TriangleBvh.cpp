@@ -7,7 +7,14 @@
 
 namespace vorlanhost {
 
-MPoint closestPointOnTriangle(const MPoint& p, const MPoint& a, const MPoint& b, const MPoint& c) {
+namespace {
+
+// Relative margin of the pruning test, for rounding in the squared distances.
+constexpr double kPruneMargin = 1e-12;
+
+// Ericson's test on the raw corners; kept for triangles without area, which the scaled test
+// below does not take.
+MPoint closestPointOnDegenerateTriangle(const MPoint& p, const MPoint& a, const MPoint& b, const MPoint& c) {
     const MVector ab = b - a, ac = c - a, ap = p - a;
     const double d1 = ab * ap, d2 = ac * ap;
     if (d1 <= 0.0 && d2 <= 0.0) return a;
@@ -24,12 +31,62 @@ MPoint closestPointOnTriangle(const MPoint& p, const MPoint& a, const MPoint& b,
     const double va = d3 * d6 - d5 * d4;
     if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
         return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-    const double denom = va + vb + vc;
-    // A degenerate (zero-area) triangle that reaches here has denom 0: its edges were handled above
-    // unless all corners coincide, where a is the answer.
-    if (!(std::fabs(denom) > 0.0)) return a;
-    const double v = vb / denom, w = vc / denom;
-    return a + ab * v + ac * w;
+    // All corners coincide: a is the answer.
+    return a;
+}
+
+struct Vec {
+    double x, y, z;
+};
+Vec sub(const MPoint& a, const MPoint& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec div(const Vec& v, double s) {
+    return {v.x / s, v.y / s, v.z / s};
+}
+double dot(const Vec& a, const Vec& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+MPoint along(const MPoint& a, const Vec& v, double t) {
+    return MPoint(a.x + v.x * t, a.y + v.y * t, a.z + v.z * t);
+}
+
+}  // namespace
+
+MPoint closestPointOnTriangle(const MPoint& p, const MPoint& a, const MPoint& b, const MPoint& c) {
+    // Voronoi regions of vertices, then edges, then the face, on the edge vectors divided by the
+    // longer of ab and ac, so that the tests do not depend on the mesh's scale. The arithmetic is
+    // the same, step for step, as the bind builder's own closest point on a triangle: equally
+    // close triangles of one surface then compare equal here as there, and a closest-point query
+    // settles their tie as the builder does.
+    const Vec ab = sub(b, a), ac = sub(c, a);
+    const double s = std::max(std::sqrt(dot(ab, ab)), std::sqrt(dot(ac, ac)));
+    if (!(s > 0.0) || !std::isfinite(s)) return closestPointOnDegenerateTriangle(p, a, b, c);
+    const Vec abs = div(ab, s), acs = div(ac, s);
+    const Vec n{abs.y * acs.z - abs.z * acs.y, abs.z * acs.x - abs.x * acs.z, abs.x * acs.y - abs.y * acs.x};
+    if (!(dot(n, n) > std::numeric_limits<double>::min()))
+        return closestPointOnDegenerateTriangle(p, a, b, c);
+    const Vec ap = div(sub(p, a), s);
+    const double d1 = dot(abs, ap), d2 = dot(acs, ap);
+    if (d1 <= 0.0 && d2 <= 0.0) return a;
+    const Vec bp = div(sub(p, b), s);
+    const double d3 = dot(abs, bp), d4 = dot(acs, bp);
+    if (d3 >= 0.0 && d4 <= d3) return b;
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return along(a, ab, d1 / (d1 - d3));
+    const Vec cp = div(sub(p, c), s);
+    const double d5 = dot(abs, cp), d6 = dot(acs, cp);
+    if (d6 >= 0.0 && d5 <= d6) return c;
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return along(a, ac, d2 / (d2 - d6));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0.0 && d4 - d3 >= 0.0 && d5 - d6 >= 0.0)
+        return along(b, sub(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const double sum = va + vb + vc;
+    if (!(sum > 0.0)) return closestPointOnDegenerateTriangle(p, a, b, c);
+    const double v = vb / sum, w = vc / sum;
+    const MPoint q = along(a, ab, v);
+    return MPoint(q.x + ac.x * w, q.y + ac.y * w, q.z + ac.z * w);
 }
 
 TriangleBvh::TriangleBvh(std::vector<MPoint> corners) : corners_(std::move(corners)) {
@@ -105,14 +162,15 @@ ClosestHit TriangleBvh::closest(const MPoint& p) const {
     while (!stack.empty()) {
         const NodeRec& node = nodes_[stack.back()];
         stack.pop_back();
-        // Equal distance can still win a tie on triangle index, so prune only strictly farther boxes.
-        if (boxDistanceSquared(node.box, p) > best.distanceSquared) continue;
+        // Equal distance can still win a tie on triangle index, so prune only boxes clearly
+        // farther: a computed closest point may sit a few ulps outside its triangle's box.
+        if (boxDistanceSquared(node.box, p) > best.distanceSquared * (1.0 + kPruneMargin)) continue;
         if (node.left < 0) {
             for (int i = node.first; i < node.first + node.count; ++i) {
                 const int t = order_[i];
                 const MPoint q =
                     closestPointOnTriangle(p, corners_[3 * t], corners_[3 * t + 1], corners_[3 * t + 2]);
-                const double d = (q - p) * (q - p);
+                const double d = dot(sub(p, q), sub(p, q));
                 if (d < best.distanceSquared || (d == best.distanceSquared && t < best.triangle)) {
                     best.point = q;
                     best.triangle = t;

@@ -2,8 +2,9 @@
 //
 // Built top-down by splitting on the longest axis of the centroid bounds at the median; leaves
 // hold up to kLeafSize triangles. A query descends nearer child first and prunes any box farther
-// than the best distance so far, so it returns the exact closest point. Ties (equal squared
-// distance) go to the lower triangle index, which keeps answers independent of the tree shape.
+// than the best distance so far (by a relative margin, for rounding), so it returns the exact
+// closest point. Ties (equal squared distance) go to the lower triangle index, which keeps
+// answers independent of the tree shape.
 #pragma once
 
 #include <vector>
@@ -18,7 +19,10 @@ struct ClosestHit {
     double distanceSquared = 0.0;
 };
 
-// The closest point to p on triangle (a, b, c) (Ericson, Real-Time Collision Detection 5.1.5).
+// The closest point to p on triangle (a, b, c) by Voronoi regions (Ericson, Real-Time Collision
+// Detection 5.1.5), computed on edge vectors scaled by the longer of ab and ac, in exactly the
+// bind builder's arithmetic, so that the two agree bit for bit on which of equally close
+// triangles is closest. Triangles without area take the plain test on the raw corners.
 MPoint closestPointOnTriangle(const MPoint& p, const MPoint& a, const MPoint& b, const MPoint& c);
 
 class TriangleBvh {
