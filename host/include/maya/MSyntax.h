@@ -1,6 +1,7 @@
-// A command's declared syntax: flags with argument types, and the objects it takes. The host
-// keeps it for the command (syntax()) but passes the raw argument list to doIt unchecked: the
-// command itself reports unknown flags and bad values.
+// A command's declared syntax: flags with argument types, and the objects it takes. Before a
+// registered command's doIt the host checks the invocation against it (known flags, their value
+// counts and types, the number of objects) and refuses the command with its own message; doIt
+// then gets the raw argument list, and the command reports whatever else it finds wrong.
 #pragma once
 
 #include <string>
@@ -68,6 +69,12 @@ public:
     }
     unsigned int maxObjects() const {
         return maxObjects_;
+    }
+    const std::vector<MArgType>& commandArgs() const {
+        return args_;
+    }
+    bool selectionAsDefault() const {
+        return useSelection_;
     }
 
 private:

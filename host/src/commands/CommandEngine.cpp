@@ -2,6 +2,8 @@
 
 #include <maya/MArgList.h>
 
+#include "commands/SyntaxCheck.h"
+
 namespace vorlanhost {
 
 MStatus executeText(const std::string& text, const ExecuteOptions& options, CommandResult* result) {
@@ -34,6 +36,9 @@ MStatus executeStatement(const Statement& s, const ExecuteOptions& options, Comm
     std::unique_ptr<MPxCommand> command(static_cast<MPxCommand*>(def->second.creator()));
     if (!command) return MStatus::kFailure;
     command->hostSetup(MString(name.c_str()), MString(s.text.c_str()), def->second.syntax);
+    // A registered syntax is the host's to enforce: doIt never sees an invocation that breaks it.
+    if (def->second.syntax && command->hasSyntax() && !checkSyntax(name, def->second.syntax(), args))
+        return MStatus::kInvalidParameter;
     host.results.emplace_back();
     const MStatus st = command->doIt(args);
     CommandResult last = host.results.back();
