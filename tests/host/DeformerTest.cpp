@@ -196,6 +196,45 @@ TEST_F(Deformer, SecondDeformerStacksOnTheFirst) {
     EXPECT_DOUBLE_EQ(points("qShape")[0].z, 1.0);
 }
 
+// Deleting deformers splices them out of the history: the shape shows what fed them, keeps the
+// rest of its history, and undo puts the deformers and their connections back.
+TEST_F(Deformer, DeleteSplicesTheDeformerOutOfTheHistory) {
+    struct Row {
+        const char* name;
+        const char* deleted;
+        const char* feedsShape;  // what drives qShape.inMesh afterwards
+        double x, z;             // vertex 0 afterwards
+    };
+    const Row rows[] = {
+        {"the only deformer", "first", "qShapeOrig", 0, 0},
+        {"the last of two", "second", "first", 0, 1},
+        {"the first of two", "first", "second", 1, 0},
+        {"both at once", "first second", "qShapeOrig", 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vorlanhost::newScene();
+        hosttest::quad("q");
+        ok("deformer -type hostOffsetDeformer -n first q; setAttr first.offset 0 0 1");
+        if (std::string(row.name) != "the only deformer")
+            ok("deformer -type hostOffsetDeformer -n second q; setAttr second.offset 1 0 0");
+        const std::vector<MPoint> before = points("qShape");
+        const V feedBefore = ok("listConnections -s 1 -d 0 qShape.inMesh");
+        ok(std::string("delete ") + row.deleted);
+        EXPECT_EQ(ok("listConnections -s 1 -d 0 qShape.inMesh"), V{row.feedsShape});
+        EXPECT_FALSE(vorlanhost::findNode("qShapeOrig").isNull()) << "the history stays";
+        EXPECT_DOUBLE_EQ(points("qShape")[0].x, row.x);
+        EXPECT_DOUBLE_EQ(points("qShape")[0].z, row.z);
+        ok("undo");
+        EXPECT_EQ(ok("listConnections -s 1 -d 0 qShape.inMesh"), feedBefore);
+        EXPECT_EQ(points("qShape")[0].x, before[0].x);
+        EXPECT_EQ(points("qShape")[0].z, before[0].z);
+        ok("redo");
+        EXPECT_EQ(ok("listConnections -s 1 -d 0 qShape.inMesh"), V{row.feedsShape});
+        EXPECT_DOUBLE_EQ(points("qShape")[0].z, row.z);
+    }
+}
+
 TEST_F(Deformer, BadArgumentsAreRefused) {
     hosttest::quad("q");
     ok("createNode transform -n empty");

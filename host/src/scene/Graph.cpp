@@ -295,7 +295,10 @@ DeleteRecord deleteNodes(const std::vector<Node*>& requested) {
     for (Node* n : order)
         for (auto& c : connectionsOf(*n))
             if (seen.insert({c.second.node, c.second.path}).second) record.connections.push_back(c);
+    const std::vector<std::pair<PlugRef, PlugRef>> bridges = historyBridges(order);
     for (auto& c : record.connections) disconnectPlugs(c.first, c.second);
+    for (const auto& b : bridges)
+        if (connectPlugs(b.first, b.second, nullptr)) record.bridges.push_back(b);
 
     for (Node* n : order) {
         DeleteRecord::Entry e;
@@ -314,6 +317,7 @@ DeleteRecord deleteNodes(const std::vector<Node*>& requested) {
 }
 
 void restoreNodes(const DeleteRecord& record) {
+    for (const auto& b : record.bridges) disconnectPlugs(b.first, b.second);
     for (auto it = record.nodes.rbegin(); it != record.nodes.rend(); ++it) {
         insertNode(it->node);
         for (const auto& slot : it->parentSlots) dagAddChild(*slot.first, *it->node, slot.second);

@@ -58,10 +58,15 @@ struct DeleteRecord {
     };
     std::vector<Entry> nodes;  // in deletion order (children before parents)
     std::vector<std::pair<PlugRef, PlugRef>> connections;
+    std::vector<std::pair<PlugRef, PlugRef>> bridges;  // made around deleted deformers
 };
 DeleteRecord deleteNodes(const std::vector<Node*>& nodes);
 // Puts everything back as it was: nodes (same objects, same names unless taken meanwhile), DAG
 // places and connections.
 void restoreNodes(const DeleteRecord& record);
+
+// The connections that splice deleted deformers out of the history of the geometry they drove
+// (DeformerDeletion.cpp): upstream of each driven input to what its output fed.
+std::vector<std::pair<PlugRef, PlugRef>> historyBridges(const std::vector<Node*>& deleted);
 
 }  // namespace vorlanhost
