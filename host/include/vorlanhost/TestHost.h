@@ -40,6 +40,11 @@ void newScene();
 // Runs command text as a user's script would: echo off, undo on.
 CommandRun run(const std::string& text);
 
+// Calls a registered command's doIt on these arguments exactly as given (unquoted items), past
+// the host's syntax check, and does not keep it for undo: for tests of a command's own parsing
+// of argument lists the host would have refused.
+CommandRun runDoIt(const std::string& command, const std::vector<std::string>& args);
+
 // Creates a transform named `name` with a mesh shape `name`Shape from flat arrays (xyz per
 // point). Returns the path to the shape; a bad mesh fails the test loudly (throws).
 MDagPath createMesh(const std::string& name, const std::vector<std::array<double, 3>>& points,
@@ -66,5 +71,25 @@ void setSilentEdits(bool on);
 const std::vector<Paintable>& paintables();
 size_t undoDepth();
 size_t redoDepth();
+
+// What one long computation (MComputation) showed the user, from beginComputation on.
+struct ComputationRecord {
+    bool progressBar = false, interruptable = false, waitCursor = false;
+    int progressMin = 0, progressMax = 100;
+    std::vector<int> progress;          // every setProgress value, in order
+    std::vector<std::string> statuses;  // every setProgressStatus text
+    int interruptChecks = 0;            // isInterruptRequested calls
+    bool interrupted = false;           // one of them answered true
+    bool ended = false;                 // endComputation was called
+};
+const std::vector<ComputationRecord>& computations();
+// The user presses Esc during interruptable computations: each one's `checks`-th
+// isInterruptRequested call (counting from 1) and every later one answer true. A negative value
+// (the default, and after newScene) means nobody does.
+void interruptComputationAfter(int checks);
+
+// A slow host: every closest-point query on a mesh takes at least this long (0, the default and
+// after newScene, adds nothing). For tests of what a long operation shows the user.
+void setClosestPointDelay(double seconds);
 
 }  // namespace vorlanhost

@@ -2,6 +2,8 @@
 #include <maya/MFnMesh.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <maya/MStringArray.h>
 
@@ -285,6 +287,8 @@ MStatus MFnMesh::getTriangles(MIntArray& counts, MIntArray& vertices) const {
 
 MStatus MFnMesh::getClosestPoint(const MPoint& p, MPoint& out, MSpace::Space space, int* polygon,
                                  MMeshIsectAccelParams*) const {
+    if (const double delay = vorlanhost::Host::get().closestPointDelay; delay > 0.0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
     const MeshData* mesh = readMesh(object_);
     MMatrix m;
     if (!mesh || !spaceMatrix(path_, space, m)) return MStatus::kInvalidParameter;

@@ -114,6 +114,12 @@ struct Host {
     // an edit the node never heard of.
     bool silentEdits = false;
 
+    // Long computations since the last new scene, the test's Esc press (MComputation) and the
+    // test's slow closest-point queries.
+    std::vector<ComputationRecord> computations;
+    int interruptAfterChecks = -1;
+    double closestPointDelay = 0.0;
+
     // Component groups by group id: the vertex indices (sorted, unique) a deformer's input
     // element works on. A group id absent here means every vertex.
     std::map<int, std::vector<int>> componentGroups;

@@ -1,8 +1,11 @@
 // The test-facing API.
 #include <vorlanhost/TestHost.h>
 
+#include <maya/MArgList.h>
 #include <maya/MFnMesh.h>
+#include <maya/MPxCommand.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "commands/CommandEngine.h"
@@ -43,6 +46,9 @@ void newScene() {
     host.silentEdits = false;
     setGpuEvaluation(false);
     setGpuRegistrationFails(false);
+    host.computations.clear();
+    host.interruptAfterChecks = -1;
+    host.closestPointDelay = 0.0;
     setOpenCLCompilerHidden(false);
 }
 
@@ -55,6 +61,28 @@ CommandRun run(const std::string& text) {
     options.undo = true;
     out.status = executeText(text, options, &result);
     out.result = result.asStrings();
+    out.messages.assign(host.log.begin() + static_cast<long>(first), host.log.end());
+    return out;
+}
+
+CommandRun runDoIt(const std::string& command, const std::vector<std::string>& args) {
+    Host& host = Host::get();
+    const size_t first = host.log.size();
+    CommandRun out;
+    const auto def = host.commands.find(command);
+    if (def == host.commands.end()) throw std::invalid_argument("runDoIt: no command " + command);
+    MArgList list;
+    std::string text = command;
+    for (const std::string& a : args) {
+        list.append(MString(a.c_str()), false);
+        text += " " + a;
+    }
+    std::unique_ptr<MPxCommand> instance(static_cast<MPxCommand*>(def->second.creator()));
+    instance->hostSetup(MString(command.c_str()), MString(text.c_str()), def->second.syntax);
+    host.results.emplace_back();
+    out.status = instance->doIt(list);
+    out.result = host.results.back().asStrings();
+    host.results.pop_back();
     out.messages.assign(host.log.begin() + static_cast<long>(first), host.log.end());
     return out;
 }
@@ -113,6 +141,16 @@ size_t undoDepth() {
 }
 size_t redoDepth() {
     return Host::get().redoQueue.size();
+}
+
+const std::vector<ComputationRecord>& computations() {
+    return Host::get().computations;
+}
+void interruptComputationAfter(int checks) {
+    Host::get().interruptAfterChecks = checks;
+}
+void setClosestPointDelay(double seconds) {
+    Host::get().closestPointDelay = seconds;
 }
 
 }  // namespace vorlanhost
