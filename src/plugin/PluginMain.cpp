@@ -14,6 +14,7 @@
 #include <maya/MString.h>
 
 #include "plugin/PluginIdentity.h"
+#include "plugin/VorlanBindCommand.h"
 #include "plugin/VorlanDeformer.h"
 #include "plugin/VorlanGPUDeformer.h"
 
@@ -44,6 +45,12 @@ MStatus removeDeformer(MFnPlugin& plugin) {
 constexpr Registration kRegistrations[] = {
     {addDeformer, removeDeformer,
      "vorlan: failed to register vorlan node. Another vorlan plugin build may already be loaded."},
+    {[](MFnPlugin& plugin) {
+         return plugin.registerCommand(VorlanBindCommand::kCommandName, VorlanBindCommand::creator,
+                                       VorlanBindCommand::newSyntax);
+     },
+     [](MFnPlugin& plugin) { return plugin.deregisterCommand(VorlanBindCommand::kCommandName); },
+     "vorlan: failed to register vorlanBind command. Another vorlan plugin build may already be loaded."},
 };
 constexpr std::size_t kRegistrationCount = sizeof(kRegistrations) / sizeof(kRegistrations[0]);
 

@@ -24,6 +24,17 @@ TEST_F(PluginTest, LoadRegistersTheDeformerAndItsPaintableLists) {
     EXPECT_EQ(painted, (std::set<std::string>{"spacingWeights", "collisionWeights", "spacingBias"}));
 }
 
+// The bind command comes and goes with the plug-in.
+TEST_F(PluginTest, BindCommandIsRegisteredWhileLoaded) {
+    const auto unknown = [](const vorlanhost::CommandRun& r) {
+        return !r.messages.empty() && r.messages.back().text == "Cannot find procedure \"vorlanBind\".";
+    };
+    EXPECT_FALSE(unknown(vorlanhost::run("vorlanBind")));
+    ok("unloadPlugin vorlan");
+    EXPECT_TRUE(unknown(vorlanhost::run("vorlanBind")));
+    ok(std::string("loadPlugin \"") + VORLAN_PLUGIN_PATH + "\"");  // for TearDown
+}
+
 TEST_F(PluginTest, UnloadIsRefusedWhileNodesExist) {
     ok("createNode vorlan -name v1");
     EXPECT_FALSE(vorlanhost::run("unloadPlugin vorlan").ok());
