@@ -90,6 +90,30 @@ TEST_F(ClosestPoint, MatchesBruteForceOnRandomQueries) {
     }
 }
 
+// One acceleration parameters value reused across queries must not keep answering for a scene
+// that has changed: a moved transform, moved points, another shape, object space after world.
+TEST_F(ClosestPoint, ReusedParametersFollowTheScene) {
+    const MDagPath path = hosttest::quad("q");
+    const MDagPath other = hosttest::quad("r");
+    ok("setAttr r.translate 0 0 5");
+    MMeshIsectAccelParams accel = MFnMesh::autoUniformGridParams();
+    const auto closest = [&](const MDagPath& on, MSpace::Space space) {
+        MPoint out;
+        EXPECT_TRUE(MFnMesh(on).getClosestPoint(MPoint(0.5, 0.5, 3), out, space, nullptr, &accel));
+        return out;
+    };
+    EXPECT_TRUE(closest(path, MSpace::kWorld).isEquivalent(MPoint(0.5, 0.5, 0)));
+    ok("setAttr q.translate 0 0 1");
+    EXPECT_TRUE(closest(path, MSpace::kWorld).isEquivalent(MPoint(0.5, 0.5, 1))) << "moved transform";
+    EXPECT_TRUE(closest(path, MSpace::kObject).isEquivalent(MPoint(0.5, 0.5, 0))) << "object space";
+    MPointArray points;
+    MFnMesh(path).getPoints(points);
+    for (unsigned int i = 0; i < points.length(); ++i) points[i].z = 2;
+    MFnMesh(path).setPoints(points);
+    EXPECT_TRUE(closest(path, MSpace::kWorld).isEquivalent(MPoint(0.5, 0.5, 3))) << "moved points";
+    EXPECT_TRUE(closest(other, MSpace::kWorld).isEquivalent(MPoint(0.5, 0.5, 5))) << "another shape";
+}
+
 TEST_F(ClosestPoint, WorldSpaceNeedsAPath) {
     const MDagPath path = hosttest::quad("q");
     MFnMesh byObject(path.node());

@@ -2,7 +2,8 @@
 // need) or a mesh data object.
 //
 // Triangulation is the host's own: every polygon is split by ear clipping in its best-fit plane,
-// so concave polygons triangulate correctly. getClosestPoint uses a bounding volume hierarchy
+// so concave polygons triangulate correctly, and a convex one becomes the fan from its first
+// vertex. getClosestPoint uses a bounding volume hierarchy
 // over those triangles, cached with the mesh until its points or faces change.
 #pragma once
 
@@ -17,10 +18,20 @@
 #define kMFnMeshInstanceUnspecified -1
 
 // Acceleration parameters for closest-point and intersection queries. The host always builds
-// its hierarchy; the value only says that acceleration was asked for.
+// its hierarchy (kept with the mesh); queries made with one parameters value also remember the
+// mesh and world matrix they found, and reuse them while the scene has not changed since.
 class MMeshIsectAccelParams {
 public:
     MMeshIsectAccelParams() = default;
+
+private:
+    friend class MFnMesh;
+    MObject object_;
+    MDagPath path_;
+    int space_ = 0;
+    const void* hierarchy_ = nullptr;  // the hierarchy the last query searched
+    const void* owners_ = nullptr;     // its triangles' polygons
+    unsigned long long generation_ = 0;
 };
 
 class MFnMesh : public MFnDagNode {

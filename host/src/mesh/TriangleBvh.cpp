@@ -11,6 +11,8 @@ namespace {
 
 // Relative margin of the pruning test, for rounding in the squared distances.
 constexpr double kPruneMargin = 1e-12;
+// Boxes grow by this fraction of their coordinates' magnitude.
+constexpr double kBoxSlack = 1e-9;
 
 // Ericson's test on the raw corners; kept for triangles without area, which the scaled test
 // below does not take.
@@ -93,6 +95,19 @@ TriangleBvh::TriangleBvh(std::vector<MPoint> corners) : corners_(std::move(corne
     const int n = triangleCount();
     order_.resize(n);
     for (int i = 0; i < n; ++i) order_[i] = i;
+    // Each triangle's own box, grown like the nodes' boxes: a leaf skips triangles whose box is
+    // farther than the best so far.
+    triangleBoxes_.resize(static_cast<size_t>(n));
+    for (int t = 0; t < n; ++t) {
+        Box& b = triangleBoxes_[static_cast<size_t>(t)];
+        for (int a = 0; a < 3; ++a) {
+            b.lo[a] = std::min({corners_[3 * t][a], corners_[3 * t + 1][a], corners_[3 * t + 2][a]});
+            b.hi[a] = std::max({corners_[3 * t][a], corners_[3 * t + 1][a], corners_[3 * t + 2][a]});
+            const double slack = kBoxSlack * (std::max(std::fabs(b.lo[a]), std::fabs(b.hi[a])) + 1.0);
+            b.lo[a] -= slack;
+            b.hi[a] += slack;
+        }
+    }
     if (n > 0) {
         nodes_.reserve(2 * n / kLeafSize + 2);
         build(0, n);
@@ -117,6 +132,13 @@ int TriangleBvh::build(int first, int count) {
             centroids.lo[a] = std::min(centroids.lo[a], m);
             centroids.hi[a] = std::max(centroids.hi[a], m);
         }
+    }
+    // A computed closest point can sit a few ulps outside its triangle's exact box: grow the
+    // box so that pruning never drops a triangle whose computed distance would tie or win.
+    for (int a = 0; a < 3; ++a) {
+        const double slack = kBoxSlack * (std::max(std::fabs(box.lo[a]), std::fabs(box.hi[a])) + 1.0);
+        box.lo[a] -= slack;
+        box.hi[a] += slack;
     }
     node.box = box;
     const int index = static_cast<int>(nodes_.size());
@@ -157,25 +179,34 @@ ClosestHit TriangleBvh::closest(const MPoint& p) const {
     ClosestHit best;
     best.distanceSquared = std::numeric_limits<double>::infinity();
     if (nodes_.empty()) return best;
-    std::vector<int> stack;
-    stack.push_back(0);
-    while (!stack.empty()) {
-        const NodeRec& node = nodes_[stack.back()];
-        stack.pop_back();
+    const auto consider = [&](int t) {
+        const MPoint q = closestPointOnTriangle(p, corners_[3 * t], corners_[3 * t + 1], corners_[3 * t + 2]);
+        const double d = dot(sub(p, q), sub(p, q));
+        if (d < best.distanceSquared || (d == best.distanceSquared && t < best.triangle)) {
+            best.point = q;
+            best.triangle = t;
+            best.distanceSquared = d;
+        }
+    };
+    // The last answer first: queries come in runs of nearby points, and a close first candidate
+    // prunes most boxes. The winner does not depend on the order candidates are met in.
+    if (lastTriangle_ >= 0) consider(lastTriangle_);
+    // Median splits keep the depth near log2 of the leaf count; two entries per level suffice.
+    int stack[128];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const NodeRec& node = nodes_[stack[--top]];
         // Equal distance can still win a tie on triangle index, so prune only boxes clearly
-        // farther: a computed closest point may sit a few ulps outside its triangle's box.
+        // farther (the boxes are grown by a slack and the test has a margin, for rounding).
         if (boxDistanceSquared(node.box, p) > best.distanceSquared * (1.0 + kPruneMargin)) continue;
         if (node.left < 0) {
             for (int i = node.first; i < node.first + node.count; ++i) {
                 const int t = order_[i];
-                const MPoint q =
-                    closestPointOnTriangle(p, corners_[3 * t], corners_[3 * t + 1], corners_[3 * t + 2]);
-                const double d = dot(sub(p, q), sub(p, q));
-                if (d < best.distanceSquared || (d == best.distanceSquared && t < best.triangle)) {
-                    best.point = q;
-                    best.triangle = t;
-                    best.distanceSquared = d;
-                }
+                if (boxDistanceSquared(triangleBoxes_[static_cast<size_t>(t)], p) >
+                    best.distanceSquared * (1.0 + kPruneMargin))
+                    continue;
+                consider(t);
             }
             continue;
         }
@@ -183,13 +214,14 @@ ClosestHit TriangleBvh::closest(const MPoint& p) const {
         const double dr = boxDistanceSquared(nodes_[node.right].box, p);
         // Push the farther child first so the nearer one is searched first.
         if (dl <= dr) {
-            stack.push_back(node.right);
-            stack.push_back(node.left);
+            stack[top++] = node.right;
+            stack[top++] = node.left;
         } else {
-            stack.push_back(node.left);
-            stack.push_back(node.right);
+            stack[top++] = node.left;
+            stack[top++] = node.right;
         }
     }
+    lastTriangle_ = best.triangle;
     return best;
 }
 

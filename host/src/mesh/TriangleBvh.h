@@ -32,7 +32,8 @@ public:
     // corners: 3 points per triangle.
     explicit TriangleBvh(std::vector<MPoint> corners);
     int triangleCount() const { return static_cast<int>(corners_.size() / 3); }
-    // triangle = -1 when there are no triangles.
+    // triangle = -1 when there are no triangles. Remembers its answer to start the next query
+    // there (so one hierarchy must not be queried from two threads at once).
     ClosestHit closest(const MPoint& p) const;
 
 private:
@@ -50,6 +51,8 @@ private:
     std::vector<MPoint> corners_;
     std::vector<int> order_;
     std::vector<NodeRec> nodes_;
+    std::vector<Box> triangleBoxes_;  // by triangle
+    mutable int lastTriangle_ = -1;
 };
 
 }  // namespace vorlanhost

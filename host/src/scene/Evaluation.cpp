@@ -189,6 +189,7 @@ Value* evaluate(Node& node, const PlugPath& path, const std::shared_ptr<DataBloc
 }
 
 void writeValue(Node& node, const PlugPath& path, const Value& value) {
+    Host::get().sceneChanged();
     Value* v = locate(node, node.values, path, true);
     if (!v) return;
     copyConnected(path.back().attr, *v, path.back().attr, value);
@@ -263,6 +264,7 @@ void dirtyAndPropagate(Node& node, const PlugPath& path, std::set<std::pair<Node
 
 void propagate(Node& node, const PlugPath& path, std::set<std::pair<Node*, PlugPath>>& visited) {
     if (!visited.insert({&node, path}).second) return;
+    Host::get().sceneChanged();
     const AttrDef* leaf = path.back().attr;
     node.modified.insert(path);
     node.gpuModified.insert(path);

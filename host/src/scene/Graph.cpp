@@ -54,6 +54,7 @@ std::shared_ptr<Node> makeNode(const std::shared_ptr<NodeType>& type, const std:
 }
 
 void insertNode(const std::shared_ptr<Node>& node) {
+    Host::get().sceneChanged();
     Host& host = Host::get();
     if (node->inScene) return;
     node->name = uniqueName(node->name, node.get());
@@ -63,6 +64,7 @@ void insertNode(const std::shared_ptr<Node>& node) {
 }
 
 void removeFromScene(Node& node) {
+    Host::get().sceneChanged();
     Host& host = Host::get();
     if (!node.inScene) return;
     host.byName.erase(node.name);
@@ -112,6 +114,7 @@ Node* resolveNode(const std::string& text) {
 }
 
 MStatus dagAddChild(Node& parent, Node& child, int index) {
+    Host::get().sceneChanged();
     if (!parent.type->dag || !child.type->dag || parent.type->shape) return MStatus::kInvalidParameter;
     if (std::find(child.parents.begin(), child.parents.end(), &parent) != child.parents.end())
         return MStatus::kInvalidParameter;
@@ -132,6 +135,7 @@ MStatus dagAddChild(Node& parent, Node& child, int index) {
 }
 
 void dagRemoveChild(Node& parent, Node& child) {
+    Host::get().sceneChanged();
     auto& kids = parent.children;
     kids.erase(std::remove(kids.begin(), kids.end(), &child), kids.end());
     auto& ps = child.parents;

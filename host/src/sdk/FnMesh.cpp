@@ -286,17 +286,35 @@ MStatus MFnMesh::getTriangles(MIntArray& counts, MIntArray& vertices) const {
 }
 
 MStatus MFnMesh::getClosestPoint(const MPoint& p, MPoint& out, MSpace::Space space, int* polygon,
-                                 MMeshIsectAccelParams*) const {
-    if (const double delay = vorlanhost::Host::get().closestPointDelay; delay > 0.0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-    const MeshData* mesh = readMesh(object_);
-    MMatrix m;
-    if (!mesh || !spaceMatrix(path_, space, m)) return MStatus::kInvalidParameter;
-    const MMatrix& key = space == MSpace::kWorld ? m : MMatrix::identity;
-    const vorlanhost::ClosestHit hit = mesh->geometry().bvh(key).closest(MPoint(p).cartesianize());
+                                 MMeshIsectAccelParams* accel) const {
+    const vorlanhost::Host& host = vorlanhost::Host::get();
+    if (host.closestPointDelay > 0.0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(host.closestPointDelay));
+    const vorlanhost::TriangleBvh* bvh = nullptr;
+    const std::vector<int>* owners = nullptr;
+    if (accel && accel->hierarchy_ && accel->generation_ == host.sceneGeneration && accel->space_ == space &&
+        accel->object_ == object_ && accel->path_ == path_) {
+        bvh = static_cast<const vorlanhost::TriangleBvh*>(accel->hierarchy_);
+        owners = static_cast<const std::vector<int>*>(accel->owners_);
+    } else {
+        const MeshData* mesh = readMesh(object_);
+        MMatrix m;
+        if (!mesh || !spaceMatrix(path_, space, m)) return MStatus::kInvalidParameter;
+        bvh = &mesh->geometry().bvh(space == MSpace::kWorld ? m : MMatrix::identity);
+        owners = &mesh->geometry().triangleOwners();
+        if (accel) {
+            accel->object_ = object_;
+            accel->path_ = path_;
+            accel->space_ = space;
+            accel->hierarchy_ = bvh;
+            accel->owners_ = owners;
+            accel->generation_ = host.sceneGeneration;
+        }
+    }
+    const vorlanhost::ClosestHit hit = bvh->closest(MPoint(p).cartesianize());
     if (hit.triangle < 0) return MStatus::kFailure;
     out = hit.point;
-    if (polygon) *polygon = mesh->geometry().triangleOwners()[hit.triangle];
+    if (polygon) *polygon = (*owners)[static_cast<size_t>(hit.triangle)];
     return MStatus::kSuccess;
 }
 MStatus MFnMesh::getClosestPointAndNormal(const MPoint& p, MPoint& out, MVector& normal, MSpace::Space space,

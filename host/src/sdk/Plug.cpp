@@ -72,6 +72,7 @@ MStatus writePlug(const MPlug& p, Edit&& edit) {
     const MStatus st = edit(*v, leafOf(p));
     if (!st) return st;
     vorlanhost::markClean(*n, p.path());
+    vorlanhost::Host::get().sceneChanged();
     if (!vorlanhost::Host::get().silentEdits) vorlanhost::propagateDirty(*n, p.path());
     return MStatus::kSuccess;
 }

@@ -114,6 +114,11 @@ struct Host {
     // an edit the node never heard of.
     bool silentEdits = false;
 
+    // Counts edits of the scene (values written, dirtiness spread, DAG and node changes): what a
+    // cache of derived data compares to know that nothing it was made from has changed.
+    unsigned long long sceneGeneration = 0;
+    void sceneChanged() { ++sceneGeneration; }
+
     // Long computations since the last new scene, the test's Esc press (MComputation) and the
     // test's slow closest-point queries.
     std::vector<ComputationRecord> computations;
