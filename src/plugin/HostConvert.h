@@ -21,8 +21,9 @@ std::vector<Point> toPoints(const MPointArray& points);
 
 Matrix4 toMatrix4(const MMatrix& matrix);
 
+// The whole text, by its length (a long bind text is not scanned for its end again).
 inline MString toMString(const std::string& text) {
-    return MString(text.c_str());
+    return MString(text.c_str(), static_cast<int>(text.size()));
 }
 
 }  // namespace vorlan
