@@ -2,6 +2,10 @@
 
 #include <maya/MGlobal.h>
 
+#include <cmath>
+
+#include "commands/BuiltinCommand.h"
+
 namespace vorlanhost {
 
 namespace {
@@ -17,9 +21,9 @@ bool isFlag(const MArgList& args, unsigned int i) {
     return !args.isQuoted(i) && s.size() > 1 && s[0] == '-' && !item.isDouble();
 }
 
-// Empty when `text` converts to `type`; else the expected kind, as the message names it.
+// Empty when `text` converts to `type`; else what the flag expects, in the words of the
+// built-in commands' own messages.
 std::string mismatch(MSyntax::MArgType type, const MString& text) {
-    const std::string& s = text.str();
     switch (type) {
         case MSyntax::kLong:
             return text.isInt() ? "" : "an integer";
@@ -29,11 +33,11 @@ std::string mismatch(MSyntax::MArgType type, const MString& text) {
         case MSyntax::kDistance:
         case MSyntax::kAngle:
         case MSyntax::kTime:
-            return text.isDouble() ? "" : "a number";
-        case MSyntax::kBoolean:
-            for (const char* word : {"true", "false", "on", "off", "yes", "no", "1", "0"})
-                if (s == word) return "";
-            return "a boolean";
+            return text.isDouble() && std::isfinite(text.asDouble()) ? "" : "a number";
+        case MSyntax::kBoolean: {
+            bool ignored = false;
+            return parseBool(text.str(), ignored) ? "" : "true or false";
+        }
         default:
             return "";
     }
@@ -62,8 +66,8 @@ bool checkSyntax(const std::string& command, const MSyntax& syntax, const MArgLi
             const MString value = args.asString(i);
             const std::string expected = mismatch(type, value);
             if (!expected.empty())
-                return fail(command, "Invalid argument '" + value.str() + "' for flag '" + item +
-                                         "'. Expected " + expected + ".");
+                return fail(command,
+                            "Flag '" + item + "' expects " + expected + ", got '" + value.str() + "'.");
         }
     }
     const std::vector<MSyntax::MArgType>& declared = syntax.commandArgs();
@@ -72,7 +76,8 @@ bool checkSyntax(const std::string& command, const MSyntax& syntax, const MArgLi
         const MString value = args.asString(positional[k]);
         const std::string expected = mismatch(declared[k], value);
         if (!expected.empty())
-            return fail(command, "Invalid argument '" + value.str() + "'. Expected " + expected + ".");
+            return fail(command, "Argument " + std::to_string(k + 1) + " expects " + expected + ", got '" +
+                                     value.str() + "'.");
     }
     const size_t objects = positional.size() - declared.size();
     const bool none = syntax.objectFormat() == MSyntax::kNone;

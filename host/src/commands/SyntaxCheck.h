@@ -15,8 +15,9 @@ namespace vorlanhost {
 //    (short or long name): "<command>: Invalid flag '-x'";
 //  - a flag takes the next items as its values, one per declared argument type, whatever they
 //    look like: "<command>: Flag '-x' must be passed a value" when the list ends first, and
-//    "<command>: Invalid argument 'v' for flag '-x'. Expected an integer." (a number, an unsigned
-//    integer, a boolean) when one does not convert; strings and selection items take any text;
+//    "<command>: Flag '-x' expects an integer, got 'v'." (a number, which must be finite, an
+//    unsigned integer, true or false) when one does not convert, as the built-in commands say
+//    it; strings and selection items take any text;
 //  - the remaining items are the command's declared arguments (same type check), then its
 //    objects: none for the kNone format, else within the declared minimum and maximum:
 //    "<command>: Too many objects or values." / "<command>: Not enough objects or values.". No
