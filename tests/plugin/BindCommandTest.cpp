@@ -10,40 +10,22 @@
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "PluginTestSupport.h"
+#include "support/ProgramRun.h"
+#include "support/ScratchDir.h"
 
 namespace plugintest {
 namespace {
 
 using vorlanhost::MessageKind;
 using V = std::vector<std::string>;
-
-// A directory of its own under the system's temporary directory, removed with its files.
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorlan-bind-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // The mesh as an OBJ file: every coordinate with 17 significant digits, which reads back to the
 // same double.
@@ -63,27 +45,30 @@ void writeObj(const std::string& path, const std::vector<Point>& points,
     }
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The blank-separated words of a text.
+V words(const std::string& text) {
+    V out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
 }
 
 // `vorlan bind` on the two shapes' world-space meshes, with the tool's spelling of `flags`;
 // the bind text it writes, or "" when it fails.
 std::string toolBind(const std::string& scalesShape, const vorlan::MeshSnapshot& scales,
-                     const std::string& bodyShape, const vorlan::MeshSnapshot& body,
-                     const std::string& flags) {
-    Scratch dir;
+                     const std::string& bodyShape, const vorlan::MeshSnapshot& body, const V& flags) {
+    vorlan::testing::ScratchDir dir;
     writeObj(dir.file("scales.obj"), shapePoints(scalesShape, MSpace::kWorld), scales);
     writeObj(dir.file("body.obj"), shapePoints(bodyShape, MSpace::kWorld), body);
-    const std::string command = std::string("\"") + VORLAN_BINARY + "\" bind " + flags + " -o \"" +
-                                dir.file("bind.txt") + "\" \"" + dir.file("scales.obj") + "\" \"" +
-                                dir.file("body.obj") + "\" > \"" + dir.file("log.txt") + "\" 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        ADD_FAILURE() << "vorlan bind failed: " << readFile(dir.file("log.txt"));
+    V args{"bind"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    args.insert(args.end(), {"-o", dir.file("bind.txt"), dir.file("scales.obj"), dir.file("body.obj")});
+    const vorlan::testing::ProgramResult run = vorlan::testing::runProgram(VORLAN_BINARY, args);
+    if (run.status != 0) {
+        ADD_FAILURE() << "vorlan bind failed: " << run.err;
         return {};
     }
-    return readFile(dir.file("bind.txt"));
+    return dir.read("bind.txt");
 }
 
 std::string bindDataOf(const std::string& node) {
@@ -538,7 +523,8 @@ TEST_F(BindCommand, StoresTheToolsBindByteForByte) {
             ok("setAttr scales.translate 0.5 -1 2; setAttr scales.rotate 10 20 -30; setAttr scales.scale 1 "
                "1.25 0.8");
         }
-        const std::string expected = toolBind("scalesShape", c.scales, "bodyShape", c.body, row.toolFlags);
+        const std::string expected =
+            toolBind("scalesShape", c.scales, "bodyShape", c.body, words(row.toolFlags));
         const vorlanhost::CommandRun r =
             vorlanhost::run(std::string("vorlanBind ") + row.flags + " scales body");
         ASSERT_TRUE(r.ok()) << lastMessage(r, MessageKind::Error);
@@ -598,7 +584,7 @@ TEST_F(BindCommand, BadMeshesChangeNothing) {
         addMesh("body", row.body);
         addMesh("scales", row.scales);
         const std::string tool =
-            row.binds ? toolBind("scalesShape", row.scales, "bodyShape", row.body, "") : "";
+            row.binds ? toolBind("scalesShape", row.scales, "bodyShape", row.body, {}) : "";
         const vorlanhost::CommandRun r =
             vorlanhost::run(std::string("vorlanBind ") + row.flags + " scales body");
         if (row.binds) {
