@@ -163,4 +163,20 @@ std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& gi
     return std::move(work.offsets);
 }
 
+std::vector<UnresolvedContact> measureContacts(BindData& bind, const std::vector<IslandPose>& givenPoses,
+                                               const SolveSettings& settings,
+                                               const std::vector<double>& collisionWeights,
+                                               const std::vector<Vec3>& offsets, Execution execution) {
+    const std::size_t n = bind.islands.size();
+    if (givenPoses.size() != n || offsets.size() != n) return {};
+    if (!(settings.collisionScale > kSolverSettingOn && settings.collisionStrength > kSolverSettingOn) ||
+        bind.collisionEdges.empty())
+        return {};
+    std::vector<IslandPose> screened;
+    const std::vector<IslandPose>& poses = usablePoses(givenPoses, screened);
+    SolverWork work = makeSolverWork(bind, poses, settings, 0.0, execution);
+    work.offsets = offsets;
+    return measureCollisionContacts(bind, poses, settings, collisionWeights, work, execution);
+}
+
 }  // namespace vorlan

@@ -64,4 +64,17 @@ std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& po
                                SolveDiagnostics* diagnostics = nullptr,
                                Execution execution = Execution::Automatic);
 
+// The collision contacts of the islands at `offsets` (one per island, as solveIslands returns
+// them), measured as a solve ending there would report them in its unresolvedContacts: every
+// collision pair solveIslands would test whose shapes overlap beyond their bind-time overlap by
+// more than the solver's tolerance, with that excess (the exact depth, less the rest depth for a
+// pair overlapping at rest), in pair order. Nothing is moved; the bind's contact cache is filled
+// as a solve would fill it. Empty when collision is off (collisionScale or collisionStrength not
+// above 1e-9), when there is no collision pair, or when poses or offsets are not one per island.
+std::vector<UnresolvedContact> measureContacts(BindData& bind, const std::vector<IslandPose>& poses,
+                                               const SolveSettings& settings,
+                                               const std::vector<double>& collisionWeights,
+                                               const std::vector<Vec3>& offsets,
+                                               Execution execution = Execution::Automatic);
+
 }  // namespace vorlan

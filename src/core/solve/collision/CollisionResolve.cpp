@@ -12,11 +12,16 @@
 // separating-axis depth, and then, per plane, a push that removes the plane's excess down to the
 // tolerance, split between the islands as tangential motion (plus the allowed lift), damped by
 // the softness, limited by the step-limit visitor so it does not overshoot or press on a shallow
-// overlap it does not address, and averaged over the planes. Each island sums the pushes it
-// receives, weighted so that one deep contact moves it by half its push and many contacts share
-// that (a position-based Jacobi update), applies its slide preference and movement limits, and
-// moves. After each iteration the contacts are checked; the loop stops early when they check out
-// and the remaining attachment pull does not undo that, or when nothing moves.
+// overlap it does not address, and averaged over the planes. A pair that overlapped at rest is
+// pushed only when its exact excess (current depth less rest depth) is above the tolerance, and
+// never by more than that excess on any plane. Each island sums the pushes it receives, weighted
+// so that one deep contact moves it by half its push and many contacts share that (a
+// position-based Jacobi update), applies its slide preference and movement limits, and moves. After each
+// iteration the contacts are checked; the loop stops early when they check out and the remaining attachment
+// pull does not undo that, or when nothing moves. Finally the stage keeps its result only if it leaves no
+// more exact excess in all than the offsets without collision would: pushes along the planes of pairs whose
+// islands turned against each other can shift excess around without removing it, and then not moving is the
+// better answer.
 //
 // The exact tests reuse projections stored per pair (PairGeometry) as far as a projection budget
 // allows; large binds front-load that storage for the pairs that penetrate ("bulk preparation"),
@@ -26,7 +31,7 @@
 // and keep pair order, so results are bit-identical with any number of threads.
 //
 // Approximations: the push directions come from the linearised planes, not from the exact
-// contact; the exact depth only decides whether and how strongly a pair is pushed.
+// contact; the exact depth decides whether and how far a pair is pushed.
 #include "core/solve/collision/detail/CollisionResolve.h"
 
 #include <algorithm>
@@ -92,9 +97,14 @@ public:
 
     bool hasPairs() const { return !pairs_.empty(); }
     void run();
+    // The contacts checkContacts lists at the stage's offsets, nothing moved.
+    std::vector<UnresolvedContact> measure();
 
 private:
     void collectPairs(const std::vector<double>& collisionWeights);
+    // Everything before the iterations: cache, preparation, shapes, normals, slide axes, and the
+    // bulk preparation of large binds.
+    void prepare();
     void prepareShapes();
     void bulkPreparation();
     void completionSweeps(std::vector<char>& penetrating, std::size_t working);
@@ -125,10 +135,16 @@ private:
 
     ContactPush computeContact(std::size_t p, const ContactReference& reference, PairGeometry& geometry,
                                std::size_t& budget, const std::vector<Vec3>& offsets) const;
+    // `cap` bounds every plane's excess (the exact excess of a pair overlapping at rest).
     ContactPush contactResponse(std::size_t p, const ContactReference& reference, PairGeometry& geometry,
-                                std::size_t& budget, const std::vector<Vec3>& offsets,
-                                double tolerance) const;
+                                std::size_t& budget, const std::vector<Vec3>& offsets, double tolerance,
+                                double cap) const;
     bool checkContacts(const std::vector<Vec3>& offsets, std::vector<UnresolvedContact>* unresolved);
+    // The pair's exact excess at these offsets: its depth, less the rest depth for a pair that
+    // overlapped at rest (never below 0).
+    double exactExcess(std::size_t p, const ContactReference& reference, const std::vector<Vec3>& offsets);
+    // The sum of exactExcess over all pairs.
+    double totalExcess(const std::vector<Vec3>& offsets);
 
     BindData& bind_;
     const std::vector<IslandPose>& poses_;
@@ -166,6 +182,7 @@ private:
     std::vector<std::size_t> precomputedPairs_;  // indices into active_
     std::vector<ContactPush> precomputed_;
     bool moved_ = false;
+    bool pushed_ = false;  // some island received a push in some pass
 };
 
 void CollisionStage::collectPairs(const std::vector<double>& collisionWeights) {
@@ -242,7 +259,8 @@ PairGeometry* CollisionStage::geometry(std::size_t p) {
 
 ContactPush CollisionStage::contactResponse(std::size_t p, const ContactReference& reference,
                                             PairGeometry& geometry, std::size_t& budget,
-                                            const std::vector<Vec3>& offsets, double tolerance) const {
+                                            const std::vector<Vec3>& offsets, double tolerance,
+                                            double cap) const {
     const IslandPair& pair = pairs_[p];
     const auto ia = static_cast<std::size_t>(pair.a), ib = static_cast<std::size_t>(pair.b);
     const Shape& a = shape(pair.a);
@@ -257,7 +275,7 @@ ContactPush CollisionStage::contactResponse(std::size_t p, const ContactReferenc
     ContactPush push;
     for (int k = 0; k < reference.planeCount; ++k) {
         const ContactPlane& plane = reference.planes[static_cast<std::size_t>(k)];
-        const double excess = plane.excess - dot(plane.normal, relative);
+        const double excess = std::min(plane.excess - dot(plane.normal, relative), cap);
         if (!(excess > tolerance)) continue;
         SplitMotion motion = splitMotion(plane.normal, normals_[ia], normals_[ib], settings_.collisionLift);
         if (slide) {
@@ -294,8 +312,14 @@ ContactPush CollisionStage::computeContact(std::size_t p, const ContactReference
                                          offsets[static_cast<std::size_t>(pair.b)], geometry, budget);
     if (!(depth > 0.0)) return {};
     const double epsilon = std::max(a.epsilon, b.epsilon);
-    ContactPush push =
-        contactResponse(p, reference, geometry, budget, offsets, std::max(reference.tolerance, epsilon));
+    const double tolerance = std::max(reference.tolerance, epsilon);
+    // A pair overlapping at rest keeps its rest depth: only what lies beyond it is pushed away.
+    double cap = std::numeric_limits<double>::max();
+    if (reference.restOverlapping) {
+        cap = depth - reference.restDepth;
+        if (!(cap > tolerance)) return {};
+    }
+    ContactPush push = contactResponse(p, reference, geometry, budget, offsets, tolerance, cap);
     // Deep contacts count fully; shallow ones ramp in over half the thinner island's width.
     const double half = 0.5 * std::min(a.minWidth, b.minWidth);
     push.weight = smoothstep(depth / std::max(half, epsilon));
@@ -304,6 +328,17 @@ ContactPush CollisionStage::computeContact(std::size_t p, const ContactReference
         push.pushB = push.pushB * push.weight;
     }
     return push;
+}
+
+double CollisionStage::exactExcess(std::size_t p, const ContactReference& reference,
+                                   const std::vector<Vec3>& offsets) {
+    const IslandPair& pair = pairs_[p];
+    PairGeometry scratch = scratchPairGeometry();
+    PairGeometry* stored = geometry(p);
+    const double depth = pairPenetration(shape(pair.a), offsets[static_cast<std::size_t>(pair.a)],
+                                         shape(pair.b), offsets[static_cast<std::size_t>(pair.b)],
+                                         stored ? *stored : scratch, preparation_.budgetRemaining);
+    return reference.restOverlapping ? std::max(depth - reference.restDepth, 0.0) : depth;
 }
 
 bool CollisionStage::checkContacts(const std::vector<Vec3>& offsets,
@@ -315,22 +350,17 @@ bool CollisionStage::checkContacts(const std::vector<Vec3>& offsets,
         const ContactReference& ref = reference(p, spare);
         const Shape& a = shape(pair.a);
         const Shape& b = shape(pair.b);
-        const Vec3& da = offsets[static_cast<std::size_t>(pair.a)];
-        const Vec3& db = offsets[static_cast<std::size_t>(pair.b)];
         const double allowed =
             std::max({a.epsilon, b.epsilon, std::min(a.contactTolerance, b.contactTolerance),
                       ref.planeCount > 0 ? kResolvedSlack * ref.tolerance : 0.0});
-        double linear = 0.0;
-        if (ref.planeCount > 0) {
-            linear = linearPenetration(ref, da, db);
-            if (linear <= allowed) continue;
-        }
-        PairGeometry scratch = scratchPairGeometry();
-        PairGeometry* stored = geometry(p);
-        double penetration =
-            pairPenetration(a, da, b, db, stored ? *stored : scratch, preparation_.budgetRemaining);
-        // A pair overlapping at rest is judged by its excess beyond that overlap.
-        if (ref.restOverlapping && penetration > 0.0) penetration = linear;
+        // The planes bound the exact excess of a pair that keeps no overlap, so they may clear it
+        // unmeasured. For a pair overlapping at rest they only tell whether a push could act:
+        // enough to end the iterations, while the listed contacts are measured exactly.
+        if (ref.planeCount > 0 && !(unresolved && ref.restOverlapping) &&
+            linearPenetration(ref, offsets[static_cast<std::size_t>(pair.a)],
+                              offsets[static_cast<std::size_t>(pair.b)]) <= allowed)
+            continue;
+        const double penetration = exactExcess(p, ref, offsets);
         if (penetration > allowed) {
             resolved = false;
             if (!unresolved) return false;
@@ -339,6 +369,23 @@ bool CollisionStage::checkContacts(const std::vector<Vec3>& offsets,
         }
     }
     return resolved;
+}
+
+double CollisionStage::totalExcess(const std::vector<Vec3>& offsets) {
+    double total = 0.0;
+    ContactReference spare;
+    for (std::size_t p = 0; p < pairs_.size(); ++p) {
+        const IslandPair& pair = pairs_[p];
+        if (!pairBoundsOverlap(pair, offsets)) continue;
+        const ContactReference& ref = reference(p, spare);
+        // A pair that keeps no overlap has no depth where its planes show no excess.
+        if (ref.planeCount > 0 && !ref.restOverlapping &&
+            !(linearPenetration(ref, offsets[static_cast<std::size_t>(pair.a)],
+                                offsets[static_cast<std::size_t>(pair.b)]) > 0.0))
+            continue;
+        total += exactExcess(p, ref, offsets);
+    }
+    return total;
 }
 
 void CollisionStage::bulkPreparation() {
@@ -512,6 +559,7 @@ void CollisionStage::pass() {
             push = computeContact(p, ref, g ? *g : scratch, preparation_.budgetRemaining, offsets);
         }
         if (!push.valid) continue;
+        pushed_ = true;
 
         const auto ia = static_cast<std::size_t>(pair.a), ib = static_cast<std::size_t>(pair.b);
         pushSums_[ia] += push.pushA * s;
@@ -570,7 +618,7 @@ void CollisionStage::iterate() {
     }
 }
 
-void CollisionStage::run() {
+void CollisionStage::prepare() {
     const std::size_t n = bind_.islands.size();
     cache_ = acquireContactCache(bind_, settings_, execution_);
     preparation_ = loadPreparation(*cache_, preparationKey(bind_, poses_, settings_));
@@ -589,8 +637,19 @@ void CollisionStage::run() {
     referenceSlot_.assign(pairs_.size(), -1);
     references_.reserve(std::min(pairs_.size(), capacity_));
     if (pairs_.size() >= kSolverParallelFrom) bulkPreparation();
+}
 
-    if (work_.attachment < 1.0) iterate();
+void CollisionStage::run() {
+    prepare();
+    if (work_.attachment < 1.0) {
+        // What solveIslands returns without collision: the whole attachment pull and the limits.
+        const std::size_t n = work_.offsets.size();
+        std::vector<Vec3> without(n);
+        for (std::size_t i = 0; i < n; ++i)
+            without[i] = work_.limitOffset(i, work_.offsets[i] * attachmentFactor_);
+        iterate();
+        if (pushed_ && totalExcess(work_.offsets) > totalExcess(without)) work_.offsets = std::move(without);
+    }
 
     if (diagnostics_) {
         auto& contacts = diagnostics_->contactPairs;
@@ -599,6 +658,14 @@ void CollisionStage::run() {
         diagnostics_->converged = checkContacts(work_.offsets, &diagnostics_->unresolvedContacts);
     }
     publishPreparation(*cache_, std::move(preparation_), shapesHolder_);
+}
+
+std::vector<UnresolvedContact> CollisionStage::measure() {
+    prepare();
+    std::vector<UnresolvedContact> contacts;
+    checkContacts(work_.offsets, &contacts);
+    publishPreparation(*cache_, std::move(preparation_), shapesHolder_);
+    return contacts;
 }
 
 }  // namespace
@@ -671,6 +738,15 @@ bool runCollisionStage(BindData& bind, const std::vector<IslandPose>& poses, con
     if (!stage.hasPairs()) return false;
     stage.run();
     return true;
+}
+
+std::vector<UnresolvedContact> measureCollisionContacts(BindData& bind, const std::vector<IslandPose>& poses,
+                                                        const SolveSettings& settings,
+                                                        const std::vector<double>& collisionWeights,
+                                                        SolverWork& work, Execution execution) {
+    CollisionStage stage(bind, poses, settings, collisionWeights, work, 1.0, nullptr, execution);
+    if (!stage.hasPairs()) return {};
+    return stage.measure();
 }
 
 }  // namespace vorlan

@@ -5,20 +5,29 @@
 // at bind time", and that needs, per pair, a measure of the bind-time overlap that can be
 // compared with the current one for any trial offsets, thousands of times per evaluation.
 //
-// The method: at rest, a pair's overlap is measured along the direction that removes it most
-// cheaply. The candidates are the separating-axis candidates of the two rest shapes, both signs;
-// the cost of a direction is the squared length of the motion that removes the overlap along it
-// when both islands move apart tangentially to their surfaces (first search) or freely (second
-// search, which picks up a lift out of the surface when that is cheaper, as it is for thin
-// plates side by side). At most two such directions are kept per pair (BindReference). At solve
-// time each direction is carried into the scaled rest frame of the pair and then into world
-// space by each island's matrix, giving up to four planes whose excess over the bind overlap is
-// linear in the offsets (ContactReference). That estimate is what the iterations filter and
-// converge on; the exact separating-axis depth decides the rest.
+// The method: at rest, a pair's overlap is measured twice. Its exact penetration depth (the
+// smallest overlap over all separating-axis candidates) is what the pair may keep: at any later
+// offsets its excess is its current depth less that rest depth. And its overlap is measured
+// along the direction that removes it most cheaply, to give the pushes a direction. The
+// candidates are the separating-axis candidates of the two rest shapes, both signs; the cost of a
+// direction is the squared length of the motion that removes the overlap along it when both
+// islands move apart tangentially to their surfaces (first search) or freely (second search,
+// which picks up a lift out of the surface when that is cheaper, as it is for thin plates side by
+// side). At most two such directions are kept per pair (BindReference). At solve time each
+// direction is carried into the scaled rest frame of the pair and then into world space by each
+// island's matrix, giving up to four planes whose excess over the bind overlap is linear in the
+// offsets (ContactReference). That estimate is what the iterations filter on and push along.
 //
-// Approximations: the linearisation ignores the rotation of the islands relative to each other
-// beyond the two per-island planes; it is exact for translations, which are all the solver
-// applies.
+// Approximations: the planes follow each island's rotation separately, so for a pair that
+// overlaps at rest and whose islands turn relative to each other they measure the overlap along
+// directions that no longer are the cheapest way apart. Their excess can then be several times
+// the shapes' own (neighbouring plates of a bent tail), in either direction, so for such a pair
+// the planes only say whether and where to push, never how much: the excess that is pushed away
+// and reported is the exact one, current depth less rest depth. A pair that does
+// not overlap at rest keeps no overlap; its planes bound its exact depth from above (the overlap
+// along any direction is at least the depth), so they stay a safe filter there, and its excess
+// is its exact depth. The rest depth is that of the unscaled rest shapes: island scale and
+// normal offset change how much the shapes overlap, and that change counts as excess.
 //
 // Reuse: rest shapes and references depend only on the bind and a few settings (the cache key);
 // current shapes and the projections stored per pair depend on the poses too (the preparation
@@ -88,6 +97,7 @@ BindReference measureBindReference(const ContactReferenceCache& cache, const Isl
         if (visitSeparatingAxes(a, b, geometry, budget, visitor)) depth = visitor.best;
     }
     reference.restOverlapping = depth > 0.0;
+    reference.restDepth = depth;
 
     if (depth > 0.0) {
         const Vec3 normalA =
@@ -268,6 +278,7 @@ ContactReference contactReference(const BindReference& bound, const IslandPair& 
     const Shape& b = currentShapes[static_cast<std::size_t>(pair.b)];
     ContactReference reference;
     reference.restOverlapping = bound.restOverlapping;
+    reference.restDepth = bound.restDepth;
     if (a.vertices.empty() || b.vertices.empty()) return reference;
     const double margin = std::max(a.epsilon, b.epsilon);
     reference.tolerance =

@@ -2,9 +2,11 @@
 //
 // Islands that already overlap in the bind pose must not be pushed apart: the solver keeps the
 // overlap a pair had at rest and measures penetration as the excess beyond it. Per island pair,
-// a BindReference records that rest overlap along at most two characteristic directions. Per
-// solve, a ContactReference turns it into up to four world-space planes that estimate the
-// excess for any trial offsets with a dot product each (linearPenetration).
+// a BindReference records that rest overlap: its exact depth, and its extent along at most two
+// characteristic directions. Per solve, a ContactReference turns the directions into up to four
+// world-space planes that estimate the excess for any trial offsets with a dot product each
+// (linearPenetration); the exact excess of a pair overlapping at rest is its current depth less
+// the rest depth, which the planes only estimate.
 //
 // Everything here is shared between evaluations of one bind through the BindData's
 // contactCache, and between threads when several evaluations of the same bind run at once:
@@ -86,6 +88,7 @@ struct BindReference {
     std::array<BindAxisRecord, 2> records;
     int count = 0;                 // 1 or 2 once computed
     bool restOverlapping = false;  // the rest shapes interpenetrate
+    double restDepth = 0.0;        // their penetration depth (0 when they do not)
 };
 
 // A linearised contact plane: with offsets Da, Db the pair's excess on it is e - n·(Db - Da).
@@ -99,6 +102,7 @@ struct ContactReference {
     int planeCount = 0;  // 0: no usable direction, the pair is judged by exact tests alone
     double tolerance = 0.0;
     bool restOverlapping = false;
+    double restDepth = 0.0;  // the bind reference's: the depth this pair may keep
 };
 
 using PairGeometryMap = std::map<IslandPair, PairGeometry>;

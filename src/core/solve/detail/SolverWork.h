@@ -54,4 +54,11 @@ bool runCollisionStage(BindData& bind, const std::vector<IslandPose>& poses, con
                        const std::vector<double>& collisionWeights, SolverWork& work, double attachmentFactor,
                        SolveDiagnostics* diagnostics, Execution execution);
 
+// The collision stage's final contact check at work.offsets, with nothing moved: the contacts a
+// solve ending there would list as unresolved. Empty when there is no collision pair.
+std::vector<UnresolvedContact> measureCollisionContacts(BindData& bind, const std::vector<IslandPose>& poses,
+                                                        const SolveSettings& settings,
+                                                        const std::vector<double>& collisionWeights,
+                                                        SolverWork& work, Execution execution);
+
 }  // namespace vorlan

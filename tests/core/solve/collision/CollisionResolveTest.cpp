@@ -14,6 +14,7 @@
 #include "core/solve/Solver.h"
 #include "core/solve/collision/ContactCache.h"
 #include "core/solve/collision/detail/CollisionResolve.h"
+#include "support/ContactOracle.h"
 #include "support/ConvexFixtures.h"
 #include "support/SyntheticCreature.h"
 
@@ -344,6 +345,99 @@ TEST(CollisionResolve, SlidePreferenceDampsDrift) {
     EXPECT_EQ(dampAcrossSlide(axes, {1, 1, 1}), (Vec3{1, 1, 1}));
 }
 
+// Two thin plates (1 x 1 x 0.1 boxes, footprints in the xy plane) side by side, overlapping by 0.2
+// along x at rest: thin plates laid like that keep an overlap of their thickness, and pressing
+// them further together in the plane or tilting one away does not deepen it. Only what the
+// exact depth gains beyond the rest depth may be pushed away and reported.
+BindIsland plateAt(const Vec3& p) {
+    std::vector<Point> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(Point(p + Vec3{(i & 1) - 0.5, ((i >> 1) & 1) - 0.5, 0.1 * (((i >> 2) & 1) - 0.5)}));
+    BindIsland island = fixtures::unitCubeIsland();
+    island.collisionHull = corners;
+    island.center = island.footprintCenter = Point(p);
+    island.samples[0].restPoint = Point(p);
+    island.radius = std::sqrt(0.5);
+    island.footprintRadius = 0.5;
+    return island;
+}
+
+// Rotation by `angle` about +y through `pivot`, as a pose.
+IslandPose tiltedAbout(const Vec3& pivot, double angle) {
+    IslandPose pose;
+    pose.valid = true;
+    pose.matrix = Quat::fromAxisAngle(angle, {0, 1, 0}).asMatrix();
+    pose.matrix.setTranslation(pivot - pivot * pose.matrix);
+    pose.normal = Vec3{0, 0, 1} * pose.matrix;
+    return pose;
+}
+
+TEST(CollisionResolve, PairsOverlappingAtRestKeepTheirRestDepth) {
+    struct Row {
+        const char* name;
+        Vec3 restB;        // A rests at the origin
+        IslandPose poseB;  // A keeps the identity pose
+        double lift;
+        bool pushed;  // the exact depth exceeds the rest depth: B must be pushed out
+    };
+    const auto moved = [](const Vec3& by) {
+        IslandPose pose;
+        pose.valid = true;
+        pose.matrix = Matrix4::translation(by);
+        pose.normal = {0, 0, 1};
+        return pose;
+    };
+    const Row rows[] = {
+        {"side by side, pressed 0.1 further together", {0.8, 0, 0}, moved({-0.1, 0, 0}), 0.0, false},
+        {"side by side, pulled apart a little", {0.8, 0, 0}, moved({0.05, 0, 0}), 0.0, false},
+        {"stacked, the upper one tilted away", {0.8, 0, 0.08}, tiltedAbout({0.8, 0, 0.08}, 0.1), 0.0, false},
+        {"stacked, pressed 0.03 down (lift allowed)", {0.8, 0, 0.08}, moved({0, 0, -0.03}), 1.0, true},
+    };
+    const CollisionMode modes[] = {CollisionMode::Radius, CollisionMode::Capsule, CollisionMode::ConvexHull};
+    for (const Row& row : rows) {
+        for (CollisionMode mode : modes) {
+            SCOPED_TRACE(std::string(row.name) + ", mode " + std::to_string(static_cast<int>(mode)));
+            Scene s;
+            s.bind.islands = {plateAt({}), plateAt(row.restB)};
+            s.bind.collisionEdges.push_back({0, 1, 0.0, 0.0});
+            IslandPose still;
+            still.valid = true;
+            still.normal = {0, 0, 1};
+            s.poses = {still, row.poseB};
+            SolveSettings settings = cubeSettings();
+            settings.collisionMode = mode;
+            settings.collisionLift = row.lift;
+
+            const std::vector<Vec3> none(2);
+            const std::vector<fixtures::PairExcess> before =
+                fixtures::exactPairExcess(s.bind, s.poses, settings, none);
+            ASSERT_EQ(before.size(), 1u);
+            EXPECT_EQ(before[0].excess > 1e-3, row.pushed) << before[0].excess;
+
+            SolveDiagnostics diagnostics;
+            const std::vector<Vec3> d = solveIslands(s.bind, s.poses, settings, {}, {}, {}, &diagnostics);
+            const std::vector<fixtures::PairExcess> after =
+                fixtures::exactPairExcess(s.bind, s.poses, settings, d);
+            EXPECT_EQ(fixtures::reportMismatches(diagnostics.unresolvedContacts, after), 0u);
+            EXPECT_LE(after[0].excess, before[0].excess);
+            if (!row.pushed) {
+                EXPECT_EQ(d, none);
+                EXPECT_TRUE(diagnostics.contactPairs.empty());
+                EXPECT_TRUE(diagnostics.converged);
+                EXPECT_TRUE(diagnostics.unresolvedContacts.empty());
+                continue;
+            }
+            // B rises out of A, which may not sink into its own surface, and every bit it rises is
+            // excess removed. The pushes ramp down as the depth nears the rest depth, so a little
+            // is left after the 16 iterations.
+            EXPECT_LT(after[0].excess, 0.05 * before[0].excess);
+            EXPECT_EQ(d[0], Vec3{});
+            EXPECT_LT(std::hypot(d[1].x, d[1].y), 1e-12);
+            EXPECT_NEAR(before[0].excess - d[1].z, after[0].excess, 1e-9);
+        }
+    }
+}
+
 // A synthetic creature: 2400 plates on a bent tube, bound as the bind command would, then the
 // tube bent further so that plates on the inside of the bend are pressed together. Thousands of
 // pairs collide, enough for every bulk path (bulk preparation, completion sweeps, parallel
@@ -473,6 +567,44 @@ TEST_F(CreatureCollision, ResultsDependOnNeitherThreadsNorCaches) {
         EXPECT_LE(largestDifference(solve(b, 0), serial), 1e-12);
         EXPECT_EQ(std::atomic_load(&std::atomic_load(&b.contactCache)->preparation)->budgetRemaining == 0,
                   row.budget == 0);
+    }
+}
+
+// The stage measured from outside: per pair, the exact depth of the posed shapes less their
+// exact depth at rest. In every mode the report lists exactly the pairs in excess, with their
+// excess, measureContacts lists the same at any offsets, and the stage never leaves more excess
+// in all than spacing alone.
+TEST_F(CreatureCollision, ReportsAndRemovesTheExactExcess) {
+    const CollisionMode modes[] = {CollisionMode::Radius, CollisionMode::Capsule, CollisionMode::ConvexHull};
+    for (CollisionMode mode : modes) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        SolveSettings on = settings();
+        on.collisionMode = mode;
+        SolveSettings off = on;
+        off.collisionStrength = 0.0;
+        BindData b = fresh();
+        const std::vector<Vec3> spacing = solveIslands(b, poses_[0], off, {}, {}, {});
+        SolveDiagnostics diagnostics;
+        const std::vector<Vec3> d = solveIslands(b, poses_[0], on, {}, {}, {}, &diagnostics);
+
+        const auto before = fixtures::exactPairExcess(b, poses_[0], on, spacing);
+        const auto after = fixtures::exactPairExcess(b, poses_[0], on, d);
+        const fixtures::ExcessSummary was = fixtures::summarize(before, 1e-6);
+        const fixtures::ExcessSummary is = fixtures::summarize(after, 1e-6);
+        ASSERT_GT(was.count, 100u);  // the bend presses many pairs beyond their rest overlap
+        EXPECT_LE(is.total, was.total);
+        EXPECT_EQ(fixtures::reportMismatches(diagnostics.unresolvedContacts, after), 0u);
+        EXPECT_EQ(diagnostics.converged, diagnostics.unresolvedContacts.empty());
+
+        const std::vector<UnresolvedContact> measured = measureContacts(b, poses_[0], on, {}, d);
+        ASSERT_EQ(measured.size(), diagnostics.unresolvedContacts.size());
+        for (std::size_t k = 0; k < measured.size(); ++k) {
+            EXPECT_EQ(measured[k].islandA, diagnostics.unresolvedContacts[k].islandA);
+            EXPECT_EQ(measured[k].islandB, diagnostics.unresolvedContacts[k].islandB);
+            EXPECT_EQ(measured[k].penetration, diagnostics.unresolvedContacts[k].penetration);
+        }
+        EXPECT_EQ(fixtures::reportMismatches(measureContacts(b, poses_[0], on, {}, spacing), before), 0u);
+        EXPECT_TRUE(measureContacts(b, poses_[0], off, {}, spacing).empty());  // collision off
     }
 }
 

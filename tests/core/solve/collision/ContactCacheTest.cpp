@@ -458,15 +458,25 @@ TEST(ContactCache, BindReferenceRecordsTheRestOverlap) {
         const char* name;
         double xB;
         bool restOverlapping;
+        double restDepth;  // the smallest overlap over all axes: the thickness for plates side by side
         std::vector<Record> expected;
     };
     const Row rows[] = {
         // Sliding apart costs 2·(0.2/2)²; along z the tangential motion cannot separate them.
         // Lifting B by the thickness 0.01 costs 0.01², so the free search picks +z.
-        {"flat plates overlapping by 0.2 along +x", 0.8, true, {{{1, 0, 0}, 0.2, 1}, {{0, 0, 1}, 0.01, 0}}},
-        {"flat plates overlapping by 0.2 along -x", -0.8, true, {{{-1, 0, 0}, 0.2, 1}, {{0, 0, 1}, 0.01, 0}}},
-        {"touching only at rest", 1.0, false, {{{1, 0, 0}, 0.0, 1}}},
-        {"apart at rest", -3.0, false, {{{-1, 0, 0}, 0.0, 1}}},
+        {"flat plates overlapping by 0.2 along +x",
+         0.8,
+         true,
+         0.01,
+         {{{1, 0, 0}, 0.2, 1}, {{0, 0, 1}, 0.01, 0}}},
+        {"flat plates overlapping by 0.2 along -x",
+         -0.8,
+         true,
+         0.01,
+         {{{-1, 0, 0}, 0.2, 1}, {{0, 0, 1}, 0.01, 0}}},
+        {"flat plates overlapping by 0.005 along +x", 0.995, true, 0.005, {{{1, 0, 0}, 0.005, 1}}},
+        {"touching only at rest", 1.0, false, 0.0, {{{1, 0, 0}, 0.0, 1}}},
+        {"apart at rest", -3.0, false, 0.0, {{{-1, 0, 0}, 0.0, 1}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -474,6 +484,7 @@ TEST(ContactCache, BindReferenceRecordsTheRestOverlap) {
         const auto cache = acquireContactCache(bind, plateSettings());
         const BindReference r = bindReference(*cache, {0, 1});
         EXPECT_EQ(r.restOverlapping, row.restOverlapping);
+        EXPECT_NEAR(r.restDepth, row.restDepth, 1e-12);
         ASSERT_EQ(r.count, static_cast<int>(row.expected.size()));
         for (int k = 0; k < r.count; ++k) {
             const BindAxisRecord& got = r.records[static_cast<std::size_t>(k)];
