@@ -14,14 +14,17 @@
 // the softness, limited by the step-limit visitor so it does not overshoot or press on a shallow
 // overlap it does not address, and averaged over the planes. A pair that overlapped at rest is
 // pushed only when its exact excess (current depth less rest depth) is above the tolerance, and
-// never by more than that excess on any plane. Each island sums the pushes it receives, weighted
-// so that one deep contact moves it by half its push and many contacts share that (a
-// position-based Jacobi update), applies its slide preference and movement limits, and moves. After each
-// iteration the contacts are checked; the loop stops early when they check out and the remaining attachment
-// pull does not undo that, or when nothing moves. Finally the stage keeps its result only if it leaves no
-// more exact excess in all than the offsets without collision would: pushes along the planes of pairs whose
-// islands turned against each other can shift excess around without removing it, and then not moving is the
-// better answer.
+// never by more than that excess on any plane. Each island sums the pushes it receives and moves
+// by a share of the sum (a position-based Jacobi update): half of it while it has one contact
+// (or only shallow ones), and the mean of its pushes once it has several: contacts on opposite
+// sides cancel in the sum, and halving their mean as well would only slow down the relief of a
+// crowded patch, where excess spreads one island per pass toward free room. It then applies its
+// slide preference and movement limits, and moves. After each iteration the contacts are
+// checked; the loop stops early when they check out and the remaining attachment pull does not
+// undo that, or when nothing moves. Finally the stage keeps its result only if it leaves no more
+// exact excess in all than the offsets without collision would: pushes along the planes of pairs
+// whose islands turned against each other can shift excess around without removing it, and then
+// not moving is the better answer.
 //
 // The exact tests reuse projections stored per pair (PairGeometry) as far as a projection budget
 // allows; large binds front-load that storage for the pairs that penetrate ("bulk preparation"),
@@ -59,7 +62,8 @@ constexpr double kCrossDriftDamping = 0.25;
 constexpr double kLongDriftDamping = 0.01;
 // A push across the long axis at slide strength 1 keeps 1/(1 + 4).
 constexpr double kCrossPushDamping = 4.0;
-// A contact moves an island by at most this part of its push per pass (Jacobi relaxation).
+// An island with one contact moves by this part of its push per pass; with several, by the mean
+// of their pushes, and never by less than this part of their sum over their total weight.
 constexpr double kPushShare = 0.5;
 // Pushes shorter than this fraction of the smaller island's radius hardly count in the weight.
 constexpr double kPushFloorRelative = 0.001;
@@ -175,7 +179,8 @@ private:
     // Per pass. The offsets do not change during a pass's pair loop, so one scan finds the pairs
     // it pushes (bounds overlapping, strength above zero, linearised excess above tolerance).
     std::vector<Vec3> pushSums_;
-    std::vector<double> weightSums_;
+    std::vector<double> weightSums_;             // contacts counted by depth (shallow ones ramp in)
+    std::vector<double> countSums_;              // contacts counted regardless of depth
     std::vector<std::size_t> active_;            // pairs in pair order
     std::vector<char> precomputable_;            // per active pair: the parallel precomputation may take it
     std::vector<std::int32_t> precomputedSlot_;  // per active pair: index into precomputed_, or -1
@@ -536,6 +541,7 @@ void CollisionStage::pass() {
     std::vector<Vec3>& offsets = work_.offsets;
     std::fill(pushSums_.begin(), pushSums_.end(), Vec3{});
     std::fill(weightSums_.begin(), weightSums_.end(), 0.0);
+    std::fill(countSums_.begin(), countSums_.end(), 0.0);
     collectActivePairs();
     precomputeContacts();
 
@@ -571,6 +577,8 @@ void CollisionStage::pass() {
         const double la = push.pushA.lengthSquared(), lb = push.pushB.lengthSquared();
         weightSums_[ia] += la * (push.weight * weight) / (f2 + la);
         weightSums_[ib] += lb * (push.weight * weight) / (f2 + lb);
+        countSums_[ia] += la * weight / (f2 + la);
+        countSums_[ib] += lb * weight / (f2 + lb);
         if (diagnostics_)
             diagnostics_->contactPairs.emplace_back(static_cast<std::uint64_t>(pair.a),
                                                     static_cast<std::uint64_t>(pair.b));
@@ -578,7 +586,11 @@ void CollisionStage::pass() {
 
     const bool slide = !slideAxes_.empty();
     for (std::size_t i = 0; i < n; ++i) {
-        Vec3 candidate = offsets[i] + pushSums_[i] * (kPushShare / std::max(weightSums_[i], 1.0));
+        // Half of one push; the mean of several, which is no longer than the longest of them, so
+        // no contact is pushed past what it asks for itself.
+        const double share =
+            std::max(kPushShare / std::max(weightSums_[i], 1.0), 1.0 / std::max(countSums_[i], 2.0));
+        Vec3 candidate = offsets[i] + pushSums_[i] * share;
         if (slide && slideAxes_[i].strength > 0.0)
             candidate = preferSlide(slideAxes_[i], candidate, anchors_[i]);
         candidate = work_.limitOffset(i, candidate);
@@ -595,6 +607,7 @@ void CollisionStage::iterate() {
     std::vector<Vec3>& offsets = work_.offsets;
     pushSums_.assign(n, Vec3{});
     weightSums_.assign(n, 0.0);
+    countSums_.assign(n, 0.0);
 
     for (int i = 0; i < k; ++i) {
         moved_ = false;

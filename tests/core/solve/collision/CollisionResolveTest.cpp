@@ -438,6 +438,39 @@ TEST(CollisionResolve, PairsOverlappingAtRestKeepTheirRestDepth) {
     }
 }
 
+// A row of thin plates pressed 0.1 into each other (0.1 apart at rest): the inner ones are pushed
+// from both sides and only the ends can give way, so the excess has to travel along the row. An
+// island with several contacts moves by the mean of their pushes, and that never pushes a pair
+// apart: the plates end up touching, not spread out.
+TEST(CollisionResolve, SqueezedRowSpreadsWithoutOvershoot) {
+    constexpr int kPlates = 4;
+    Scene s;
+    for (int i = 0; i < kPlates; ++i) {
+        s.bind.islands.push_back(plateAt({1.1 * i, 0, 0}));
+        IslandPose pose;
+        pose.valid = true;
+        pose.matrix = Matrix4::translation({-0.2 * i, 0, 0});
+        pose.normal = {0, 0, 1};
+        s.poses.push_back(pose);
+        if (i > 0) s.bind.collisionEdges.push_back({i - 1, i, 0.0, 0.0});
+    }
+    SolveSettings settings = cubeSettings();
+    settings.collisionIterations = 32;
+    const std::vector<Vec3> d = solveIslands(s.bind, s.poses, settings, {}, {}, {});
+    double total = 0.0;
+    for (const fixtures::PairExcess& p : fixtures::exactPairExcess(s.bind, s.poses, settings, d))
+        total += p.excess;
+    EXPECT_LT(total, 0.01 * 0.1 * (kPlates - 1));
+    for (std::size_t i = 1; i < kPlates; ++i) {
+        SCOPED_TRACE(i);
+        const double gap = 0.9 + d[i].x - d[i - 1].x - 1.0;
+        EXPECT_LT(gap, 1e-6);
+        EXPECT_GT(gap, -1e-3);
+        EXPECT_EQ(d[i].y, 0.0);
+        EXPECT_EQ(d[i].z, 0.0);
+    }
+}
+
 // A synthetic creature: 2400 plates on a bent tube, bound as the bind command would, then the
 // tube bent further so that plates on the inside of the bend are pressed together. Thousands of
 // pairs collide, enough for every bulk path (bulk preparation, completion sweeps, parallel
