@@ -11,6 +11,15 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMaxCurl = 2.0;    // radians of spine turn at the tip, at phase 1
 constexpr double kMaxTwist = 0.9;   // radians of section twist at the tip, at phase 1
 constexpr int kSpineSubsteps = 16;  // integration steps of the spine per ring
+// The squeezed patch: centred this far along the tail (a fraction of its length) and this far
+// around it (radians from +y toward +z, the side the previews look at); pulled together within
+// kSqueezeInner of its center (surface units) by up to kMaxSqueeze of its size, with the ring out
+// to kSqueezeOuter stretched to make up for it.
+constexpr double kSqueezeCenter = 0.45;
+constexpr double kSqueezeAngle = 2.37;
+constexpr double kSqueezeInner = 0.6;
+constexpr double kSqueezeOuter = 1.5;
+constexpr double kMaxSqueeze = 0.25;
 
 double radiusAt(const CreatureOptions& o, double s) {
     return o.baseRadius + (o.tipRadius - o.baseRadius) * (s / o.length);
@@ -107,45 +116,88 @@ Creature makeCreature(const CreatureOptions& options) {
     return creature;
 }
 
-std::vector<Point> poseBody(const Creature& creature, double phase) {
+std::vector<Point> poseBody(const Creature& creature, double phase, double squeeze) {
     const CreatureOptions& o = creature.options;
-    if (phase == 0.0) return creature.body.positions;
+    if (phase == 0.0 && squeeze == 0.0) return creature.body.positions;
     const double curl = kMaxCurl * phase;
     const double twist = kMaxTwist * phase;
     // The spine turns by angle(s) = curl·(s/L)², so it bends more toward the tip; its points are
     // integrated with the midpoint rule between rings.
     auto angle = [&](double s) { return curl * (s / o.length) * (s / o.length); };
+    const double ringStep = o.length / (o.rings - 1);
+    auto advance = [&](Vec3 at, double from, double to) {
+        const double step = (to - from) / kSpineSubsteps;
+        for (int k = 0; k < kSpineSubsteps; ++k) {
+            const double a = angle(from + (k + 0.5) * step);
+            at += Vec3(std::cos(a), 0.0, std::sin(a)) * step;
+        }
+        return at;
+    };
     std::vector<Vec3> spine(static_cast<std::size_t>(o.rings));
     Vec3 at(0.0, 0.0, 0.0);
     double previous = 0.0;
     for (std::int32_t i = 0; i < o.rings; ++i) {
         const double s = o.length * i / (o.rings - 1);
-        const double step = (s - previous) / kSpineSubsteps;
-        for (int k = 0; k < kSpineSubsteps; ++k) {
-            const double a = angle(previous + (k + 0.5) * step);
-            at += Vec3(std::cos(a), 0.0, std::sin(a)) * step;
-        }
+        at = advance(at, previous, s);
         spine[static_cast<std::size_t>(i)] = at;
         previous = s;
     }
-    std::vector<Point> points;
-    points.reserve(creature.body.positions.size());
-    for (std::int32_t i = 0; i < o.rings; ++i) {
-        const double s = o.length * i / (o.rings - 1);
+    // A section point (rest coordinates y, z about the spine) at distance s along the tail whose
+    // spine point is spineAt.
+    auto place = [&](double s, const Vec3& spineAt, double restY, double restZ) {
         const double a = angle(s);
         // Section frame: the spine's normal in the bend plane, and +y across it.
         const Vec3 bendNormal(-std::sin(a), 0.0, std::cos(a));
         const double t = twist * s / o.length;
         const double ct = std::cos(t), st = std::sin(t);
+        const double y = restY * ct - restZ * st;
+        const double z = restY * st + restZ * ct;
+        return Point(spineAt + Vec3(0.0, y, 0.0) + bendNormal * z);
+    };
+
+    // The squeeze works in the rest surface's own coordinates, distance along the tail and arc
+    // length around it (measured at the patch's radius).
+    const double centerS = kSqueezeCenter * o.length;
+    const double centerRadius = radiusAt(o, centerS);
+    const double inner = (1.0 - kMaxSqueeze * std::clamp(squeeze, 0.0, 1.0));
+
+    std::vector<Point> points;
+    points.reserve(creature.body.positions.size());
+    for (std::int32_t i = 0; i < o.rings; ++i) {
+        const double s = o.length * i / (o.rings - 1);
         for (std::int32_t j = 0; j < o.segments; ++j) {
             const Point& rest = creature.body.positions[static_cast<std::size_t>(i * o.segments + j)];
-            const double y = rest.y * ct - rest.z * st;
-            const double z = rest.y * st + rest.z * ct;
-            points.emplace_back(
-                Point(spine[static_cast<std::size_t>(i)] + Vec3(0.0, y, 0.0) + bendNormal * z));
+            const double around = std::remainder(2.0 * kPi * j / o.segments - kSqueezeAngle, 2.0 * kPi);
+            const double du = s - centerS, dv = around * centerRadius;
+            const double rho = std::hypot(du, dv);
+            if (inner == 1.0 || !(rho < kSqueezeOuter)) {
+                points.push_back(place(s, spine[static_cast<std::size_t>(i)], rest.y, rest.z));
+                continue;
+            }
+            // Pulled toward the patch center by `inner` within kSqueezeInner; the ring out to
+            // kSqueezeOuter is stretched to keep the surface continuous.
+            const double moved = rho <= kSqueezeInner
+                                     ? inner * rho
+                                     : inner * kSqueezeInner + (rho - kSqueezeInner) *
+                                                                   (kSqueezeOuter - inner * kSqueezeInner) /
+                                                                   (kSqueezeOuter - kSqueezeInner);
+            const double ratio = rho > 0.0 ? moved / rho : inner;
+            const double s2 = std::clamp(centerS + du * ratio, 0.0, o.length);
+            const double phi = kSqueezeAngle + dv * ratio / centerRadius;
+            const double r = radiusAt(o, s2);
+            const auto ring = static_cast<std::size_t>(std::min(std::floor(s2 / ringStep), o.rings - 1.0));
+            const Vec3 spineAt = advance(spine[ring], static_cast<double>(ring) * ringStep, s2);
+            points.push_back(place(s2, spineAt, r * std::cos(phi), r * std::sin(phi)));
         }
     }
     return points;
+}
+
+Point squeezeCenter(const Creature& creature) {
+    const CreatureOptions& o = creature.options;
+    const double s = kSqueezeCenter * o.length;
+    const double r = radiusAt(o, s);
+    return Point(s, r * std::cos(kSqueezeAngle), r * std::sin(kSqueezeAngle));
 }
 
 }  // namespace vorlan::cli

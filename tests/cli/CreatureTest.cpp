@@ -89,5 +89,44 @@ TEST(Creature, PoseStartsAtRestAndKeepsSections) {
     EXPECT_GT(posed.back().distanceTo(c.body.positions.back()), 1.0);
 }
 
+// The squeeze pulls a patch of the surface together and leaves the tail beyond its outer ring
+// where the bend alone puts it.
+TEST(Creature, SqueezeGathersOnePatch) {
+    CreatureOptions options;
+    options.plates = 10;
+    const Creature c = makeCreature(options);
+    const Point center = squeezeCenter(c);
+    const double s = center.x;
+    const double r = options.baseRadius + (options.tipRadius - options.baseRadius) * (s / options.length);
+    EXPECT_NEAR(std::hypot(center.y, center.z), r, 1e-12);  // on the rest surface
+
+    for (double phase : {0.0, 1.0}) {
+        SCOPED_TRACE(phase);
+        const std::vector<Point> bent = poseBody(c, phase, 0.0);
+        const std::vector<Point> squeezed = poseBody(c, phase, 1.0);
+        ASSERT_EQ(squeezed.size(), bent.size());
+        // The body vertex nearest the patch center and its neighbour along the tail: their
+        // distance shrinks by the squeeze, a quarter.
+        std::size_t nearest = 0;
+        for (std::size_t v = 0; v < c.body.positions.size(); ++v)
+            if (c.body.positions[v].distanceTo(center) < c.body.positions[nearest].distanceTo(center))
+                nearest = v;
+        const std::size_t next = nearest + static_cast<std::size_t>(options.segments);
+        EXPECT_NEAR(squeezed[nearest].distanceTo(squeezed[next]) / bent[nearest].distanceTo(bent[next]), 0.75,
+                    0.02);
+        std::size_t far = 0, moved = 0;
+        for (std::size_t v = 0; v < bent.size(); ++v) {
+            if (c.body.positions[v].distanceTo(center) > 2.0) {
+                ++far;
+                EXPECT_LE(squeezed[v].distanceTo(bent[v]), 1e-12) << v;
+            } else if (squeezed[v].distanceTo(bent[v]) > 1e-3) {
+                ++moved;
+            }
+        }
+        EXPECT_GT(far, bent.size() / 2);
+        EXPECT_GT(moved, 10u);
+    }
+}
+
 }  // namespace
 }  // namespace vorlan::cli

@@ -1,6 +1,9 @@
 // End-to-end checks of the built tool: arguments in, exit status, messages and files out.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "ToolRun.h"
 #include "cli/CoreCalls.h"
 #include "cli/Creature.h"
@@ -221,6 +224,38 @@ TEST(ToolEndToEnd, BindThenDeformFollowsARigidMotionOfTheBody) {
                     1e-9 * (1.0 + expected.asVector().length()))
             << "vertex " << i;
     }
+}
+
+}  // namespace
+}  // namespace vorlan::cli
+
+namespace vorlan::cli {
+namespace {
+
+// The demo's last frame squeezes a patch of plates into each other: it prints the pairs left in
+// excess of their rest overlap without collision and with it, and draws both side by side.
+TEST(ToolEndToEnd, DemoShowsCollisionRemovingContact) {
+    ScratchDir dir;
+    const ToolResult r = runTool({"demo", "--out", dir.path(), "--islands", "600", "--frames", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name :
+         {"preview_first.png", "preview_last.png", "preview_contact.png", "scales.0002.obj"})
+        EXPECT_TRUE(dir.exists(name)) << name;
+    std::size_t pairs[2] = {0, 0};
+    double worst[2] = {0, 0}, total[2] = {0, 0};
+    const char* labels[2] = {"collision off", "collision on"};
+    for (int k = 0; k < 2; ++k) {
+        const std::size_t at = r.out.find(labels[k]);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        ASSERT_EQ(std::sscanf(r.out.c_str() + at + std::string(labels[k]).size(),
+                              " %zu pairs, worst %lf, total %lf", &pairs[k], &worst[k], &total[k]),
+                  3)
+            << r.out;
+    }
+    EXPECT_GT(pairs[0], 5u);
+    EXPECT_GT(worst[0], 0.01);
+    EXPECT_LT(worst[1], 0.1 * worst[0]);
+    EXPECT_LT(total[1], 0.1 * total[0]);
 }
 
 }  // namespace
