@@ -147,8 +147,10 @@ private:
     // The pair's exact excess at these offsets: its depth, less the rest depth for a pair that
     // overlapped at rest (never below 0).
     double exactExcess(std::size_t p, const ContactReference& reference, const std::vector<Vec3>& offsets);
-    // The sum of exactExcess over all pairs.
-    double totalExcess(const std::vector<Vec3>& offsets);
+    // How much more exact excess all pairs have at `after` than at `before` (negative: less). Only
+    // pairs with an island whose offset differs between the two can differ, so only they are
+    // measured.
+    double excessChange(const std::vector<Vec3>& before, const std::vector<Vec3>& after);
 
     BindData& bind_;
     const std::vector<IslandPose>& poses_;
@@ -376,21 +378,25 @@ bool CollisionStage::checkContacts(const std::vector<Vec3>& offsets,
     return resolved;
 }
 
-double CollisionStage::totalExcess(const std::vector<Vec3>& offsets) {
-    double total = 0.0;
+double CollisionStage::excessChange(const std::vector<Vec3>& before, const std::vector<Vec3>& after) {
+    // A pair that keeps no overlap has no depth where its planes show no excess.
+    const auto excess = [&](std::size_t p, const ContactReference& ref, const std::vector<Vec3>& offsets) {
+        const IslandPair& pair = pairs_[p];
+        const Vec3& da = offsets[static_cast<std::size_t>(pair.a)];
+        const Vec3& db = offsets[static_cast<std::size_t>(pair.b)];
+        if (!pairBoundsOverlap(pair, offsets)) return 0.0;
+        if (ref.planeCount > 0 && !ref.restOverlapping && !(linearPenetration(ref, da, db) > 0.0)) return 0.0;
+        return exactExcess(p, ref, offsets);
+    };
+    double change = 0.0;
     ContactReference spare;
     for (std::size_t p = 0; p < pairs_.size(); ++p) {
-        const IslandPair& pair = pairs_[p];
-        if (!pairBoundsOverlap(pair, offsets)) continue;
+        const auto a = static_cast<std::size_t>(pairs_[p].a), b = static_cast<std::size_t>(pairs_[p].b);
+        if (before[a] == after[a] && before[b] == after[b]) continue;
         const ContactReference& ref = reference(p, spare);
-        // A pair that keeps no overlap has no depth where its planes show no excess.
-        if (ref.planeCount > 0 && !ref.restOverlapping &&
-            !(linearPenetration(ref, offsets[static_cast<std::size_t>(pair.a)],
-                                offsets[static_cast<std::size_t>(pair.b)]) > 0.0))
-            continue;
-        total += exactExcess(p, ref, offsets);
+        change += excess(p, ref, after) - excess(p, ref, before);
     }
-    return total;
+    return change;
 }
 
 void CollisionStage::bulkPreparation() {
@@ -661,7 +667,7 @@ void CollisionStage::run() {
         for (std::size_t i = 0; i < n; ++i)
             without[i] = work_.limitOffset(i, work_.offsets[i] * attachmentFactor_);
         iterate();
-        if (pushed_ && totalExcess(work_.offsets) > totalExcess(without)) work_.offsets = std::move(without);
+        if (pushed_ && excessChange(without, work_.offsets) > 0.0) work_.offsets = std::move(without);
     }
 
     if (diagnostics_) {
