@@ -15,6 +15,7 @@
 
 #include "plugin/PluginIdentity.h"
 #include "plugin/VorlanBindCommand.h"
+#include "plugin/VorlanDebugLocator.h"
 #include "plugin/VorlanDeformer.h"
 #include "plugin/VorlanGPUDeformer.h"
 
@@ -41,6 +42,15 @@ MStatus removeDeformer(MFnPlugin& plugin) {
     return plugin.deregisterNode(VorlanDeformer::kTypeId);
 }
 
+MStatus addDebugLocator(MFnPlugin& plugin) {
+    return plugin.registerNode(VorlanDebugLocator::kTypeName, VorlanDebugLocator::kTypeId,
+                               VorlanDebugLocator::creator, VorlanDebugLocator::initialize,
+                               MPxNode::kLocatorNode, &VorlanDebugLocator::kDrawClassification);
+}
+MStatus removeDebugLocator(MFnPlugin& plugin) {
+    return plugin.deregisterNode(VorlanDebugLocator::kTypeId);
+}
+
 // In load order; unloading walks it backwards.
 constexpr Registration kRegistrations[] = {
     {addDeformer, removeDeformer,
@@ -51,6 +61,9 @@ constexpr Registration kRegistrations[] = {
      },
      [](MFnPlugin& plugin) { return plugin.deregisterCommand(VorlanBindCommand::kCommandName); },
      "vorlan: failed to register vorlanBind command. Another vorlan plugin build may already be loaded."},
+    {addDebugLocator, removeDebugLocator,
+     "vorlan: failed to register vorlanDebugLocator node. Another vorlan plugin build may already be "
+     "loaded."},
 };
 constexpr std::size_t kRegistrationCount = sizeof(kRegistrations) / sizeof(kRegistrations[0]);
 
