@@ -15,6 +15,7 @@
 
 #include "plugin/PluginIdentity.h"
 #include "plugin/VorlanBindCommand.h"
+#include "plugin/VorlanDebugCommand.h"
 #include "plugin/VorlanDebugLocator.h"
 #include "plugin/VorlanDeformer.h"
 #include "plugin/VorlanGPUDeformer.h"
@@ -51,6 +52,14 @@ MStatus removeDebugLocator(MFnPlugin& plugin) {
     return plugin.deregisterNode(VorlanDebugLocator::kTypeId);
 }
 
+MStatus addDebugCommand(MFnPlugin& plugin) {
+    return plugin.registerCommand(VorlanDebugCommand::kCommandName, VorlanDebugCommand::creator,
+                                  VorlanDebugCommand::newSyntax);
+}
+MStatus removeDebugCommand(MFnPlugin& plugin) {
+    return plugin.deregisterCommand(VorlanDebugCommand::kCommandName);
+}
+
 // In load order; unloading walks it backwards.
 constexpr Registration kRegistrations[] = {
     {addDeformer, removeDeformer,
@@ -63,6 +72,9 @@ constexpr Registration kRegistrations[] = {
      "vorlan: failed to register vorlanBind command. Another vorlan plugin build may already be loaded."},
     {addDebugLocator, removeDebugLocator,
      "vorlan: failed to register vorlanDebugLocator node. Another vorlan plugin build may already be "
+     "loaded."},
+    {addDebugCommand, removeDebugCommand,
+     "vorlan: failed to register vorlanDebugDraw command. Another vorlan plugin build may already be "
      "loaded."},
 };
 constexpr std::size_t kRegistrationCount = sizeof(kRegistrations) / sizeof(kRegistrations[0]);
