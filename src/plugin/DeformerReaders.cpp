@@ -212,9 +212,10 @@ bool readResultPoints(const MObject& deformer, std::vector<Point>& points) {
 }
 
 bool islandCentersFromPoints(const BindData& bind, const std::vector<Point>& points,
-                             std::vector<Point>& centers) {
+                             std::vector<Point>& centers, std::vector<char>* found) {
     const std::size_t islandCount = bind.islands.size();
     centers.assign(islandCount, Point{});
+    if (found != nullptr) found->assign(islandCount, 0);
     if (islandCount == 0 || bind.vertexCount < 1 || bind.scaleIds.empty() || points.empty()) return false;
     const std::size_t n =
         std::min({points.size(), bind.scaleIds.size(), static_cast<std::size_t>(bind.vertexCount)});
@@ -230,6 +231,7 @@ bool islandCentersFromPoints(const BindData& bind, const std::vector<Point>& poi
     for (std::size_t k = 0; k < islandCount; ++k) {
         if (count[k] == 0) continue;
         centers[k] = Point(sum[k] / static_cast<double>(count[k]));
+        if (found != nullptr) (*found)[k] = 1;
         any = true;
     }
     return any;

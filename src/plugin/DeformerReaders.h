@@ -66,9 +66,10 @@ bool readResultPoints(const MObject& deformer, std::vector<Point>& points);
 
 // The mean point of every island's vertices in `points` (vertex i belongs to island scaleIds[i],
 // for i below the points, scaleIds and vertexCount alike); an island without vertices sits at the
-// origin. `centers` always gets one point per island. True when at least one island has a centre.
+// origin. `centers` always gets one point per island, and `found`, when given, one flag per island
+// telling whether it had vertices. True when at least one island has a centre.
 bool islandCentersFromPoints(const BindData& bind, const std::vector<Point>& points,
-                             std::vector<Point>& centers);
+                             std::vector<Point>& centers, std::vector<char>* found = nullptr);
 
 // Where the island's rest center lands when the deformer's island scale is applied, before its
 // pose: the core placement's pivot (scaled per bind-space axis about the sample centroid), or the

@@ -6,6 +6,7 @@
 // deregisters in reverse order, stopping at the first failure.
 #include <cstddef>
 
+#include <maya/MDrawRegistry.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MGPUDeformerRegistry.h>
 #include <maya/MGlobal.h>
@@ -16,6 +17,7 @@
 #include "plugin/PluginIdentity.h"
 #include "plugin/VorlanBindCommand.h"
 #include "plugin/VorlanDebugCommand.h"
+#include "plugin/VorlanDebugDrawOverride.h"
 #include "plugin/VorlanDebugLocator.h"
 #include "plugin/VorlanDeformer.h"
 #include "plugin/VorlanGPUDeformer.h"
@@ -52,6 +54,16 @@ MStatus removeDebugLocator(MFnPlugin& plugin) {
     return plugin.deregisterNode(VorlanDebugLocator::kTypeId);
 }
 
+MStatus addDebugDrawOverride(MFnPlugin& /*plugin*/) {
+    return MHWRender::MDrawRegistry::registerDrawOverrideCreator(VorlanDebugLocator::kDrawClassification,
+                                                                 VorlanDebugLocator::kDrawRegistrantId,
+                                                                 createDebugDrawOverride);
+}
+MStatus removeDebugDrawOverride(MFnPlugin& /*plugin*/) {
+    return MHWRender::MDrawRegistry::deregisterDrawOverrideCreator(VorlanDebugLocator::kDrawClassification,
+                                                                   VorlanDebugLocator::kDrawRegistrantId);
+}
+
 MStatus addDebugCommand(MFnPlugin& plugin) {
     return plugin.registerCommand(VorlanDebugCommand::kCommandName, VorlanDebugCommand::creator,
                                   VorlanDebugCommand::newSyntax);
@@ -73,6 +85,8 @@ constexpr Registration kRegistrations[] = {
     {addDebugLocator, removeDebugLocator,
      "vorlan: failed to register vorlanDebugLocator node. Another vorlan plugin build may already be "
      "loaded."},
+    {addDebugDrawOverride, removeDebugDrawOverride,
+     "vorlan: failed to register vorlanDebugLocator draw override."},
     {addDebugCommand, removeDebugCommand,
      "vorlan: failed to register vorlanDebugDraw command. Another vorlan plugin build may already be "
      "loaded."},

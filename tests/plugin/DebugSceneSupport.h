@@ -4,12 +4,20 @@
 
 #include <string>
 
+#include <vorlanhost/Viewport.h>
+
 #include "PluginTestSupport.h"
 
 namespace plugintest {
 
 class DebugScene : public PluginTest {
 protected:
+    // Draw overrides and their data go before the plug-in that made them.
+    void TearDown() override {
+        vorlanhost::resetViewport();
+        PluginTest::TearDown();
+    }
+
     // Body "body" and scales "scales" in the scene, a vorlan node "vd" on the scales holding
     // `text`, driven by the body's world mesh. With twoMeshes the node also drives a copy of the
     // scales, "scales2", moved 5 along x.
