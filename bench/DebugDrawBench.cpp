@@ -1,0 +1,169 @@
+// The debug locator's viewport refresh beside the deformer it shows, in the same run: 10k islands
+// of 24 vertices, the locator in mode All with useResultMeshCenters on and solveCollisionDebug off
+// (it fits and draws, and must not solve).
+//   NodeEvaluation   set the body's points (alternating two poses) and pull the scales mesh: one
+//                    evaluation of the deformer without the solver, as the host runs it.
+//   LocatorRefresh   one viewport refresh of the unchanged scene: the host calls the locator's
+//                    prepareForDraw and addUIDrawables and records what it draws.
+//   LocatorRefreshRadius  the same in mode Radius: one shape kind instead of three.
+#include <benchmark/benchmark.h>
+
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+#include <tbb/global_control.h>
+#include <vorlanhost/TestHost.h>
+#include <vorlanhost/Viewport.h>
+
+#include <array>
+#include <stdexcept>
+#include <vector>
+
+#include "BenchMain.h"
+#include "BenchScene.h"
+#include "core/record/BindText.h"
+#include "core/record/Topology.h"
+
+namespace vorlan::bench {
+namespace {
+
+constexpr int kIslands = 10000;
+constexpr int kVerticesPerIsland = 24;
+
+MPointArray toArray(const std::vector<Point>& points) {
+    MPointArray out;
+    out.setLength(static_cast<unsigned int>(points.size()));
+    for (unsigned int i = 0; i < out.length(); ++i) out[i] = MPoint(points[i].x, points[i].y, points[i].z);
+    return out;
+}
+
+struct NodeScene {
+    BenchScene scene = makeGridScene(kIslands, 16, kVerticesPerIsland);
+    MObject body, scales;
+    MPointArray rest, moved;
+
+    NodeScene() {
+        vorlanhost::setEcho(false);
+        vorlanhost::newScene();
+        if (!vorlanhost::run(std::string("loadPlugin \"") + VORLAN_PLUGIN_PATH + "\"").ok())
+            throw std::runtime_error("cannot load the vorlan plug-in");
+        // The body: the scene's grid of quads. The scales: every island's vertices as triangles.
+        const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(scene.restBody.size()))));
+        std::vector<std::array<double, 3>> bodyPoints, scalePoints;
+        for (const Point& p : scene.restBody) bodyPoints.push_back({p.x, p.y, p.z});
+        std::vector<int> bodyCounts, bodyIds, scaleCounts, scaleIds;
+        for (int y = 0; y + 1 < side; ++y)
+            for (int x = 0; x + 1 < side; ++x) {
+                bodyCounts.push_back(4);
+                for (int v : {y * side + x, y * side + x + 1, (y + 1) * side + x + 1, (y + 1) * side + x})
+                    bodyIds.push_back(v);
+            }
+        for (const Point& p : scene.drivenPoints) scalePoints.push_back({p.x, p.y, p.z});
+        for (int v = 0; v < static_cast<int>(scalePoints.size()); v += 3) {
+            scaleCounts.push_back(3);
+            scaleIds.insert(scaleIds.end(), {v, v + 1, v + 2});
+        }
+        vorlanhost::createMesh("body", bodyPoints, bodyCounts, bodyIds);
+        vorlanhost::createMesh("scales", scalePoints, scaleCounts, scaleIds);
+        scene.bind.driverTopology = computeTopologySignature(static_cast<std::int32_t>(bodyPoints.size()),
+                                                             {bodyCounts.begin(), bodyCounts.end()},
+                                                             {bodyIds.begin(), bodyIds.end()});
+        scene.bind.targetTopology = computeTopologySignature(static_cast<std::int32_t>(scalePoints.size()),
+                                                             {scaleCounts.begin(), scaleCounts.end()},
+                                                             {scaleIds.begin(), scaleIds.end()});
+        const std::string text = writeBindText(scene.bind);
+        BindData check;
+        std::string error;
+        if (!parseBindText(text, check, error))
+            throw std::runtime_error("bench bind does not parse: " + error);
+        if (!vorlanhost::run("deformer -type vorlan -name vd scales").ok() ||
+            !vorlanhost::run("connectAttr bodyShape.worldMesh[0] vd.driverMesh").ok())
+            throw std::runtime_error("cannot set up the vorlan node");
+        MFnDependencyNode(vorlanhost::findNode("vd")).findPlug("bindData", true).setString(text.c_str());
+        // The debug locator as the figure asks: mode All, centres from the output mesh, no solve
+        // of its own.
+        if (!vorlanhost::run("createNode transform -name dbg").ok() ||
+            !vorlanhost::run("createNode vorlanDebugLocator -name dbgShape -parent dbg").ok() ||
+            !vorlanhost::run("connectAttr vd.message dbgShape.vorlanNode").ok() ||
+            !vorlanhost::run("setAttr dbgShape.debugMode 4").ok())
+            throw std::runtime_error("cannot set up the debug locator");
+        body = vorlanhost::findNode("bodyShape");
+        scales = vorlanhost::findNode("scalesShape");
+        rest = toArray(scene.restBody);
+        moved = toArray(scene.movedBody);
+    }
+};
+
+NodeScene& nodeScene() {
+    static NodeScene s;
+    return s;
+}
+
+void BM_NodeEvaluation(benchmark::State& state) {
+    NodeScene& s = nodeScene();
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(state.range(0)));
+    MFnMesh bodyFn(s.body);
+    MFnMesh scalesFn(s.scales);
+    bool flip = false;
+    for (auto _ : state) {
+        bodyFn.setPoints(flip ? s.rest : s.moved);
+        flip = !flip;
+        benchmark::DoNotOptimize(scalesFn.numVertices());
+    }
+}
+BENCHMARK(BM_NodeEvaluation)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+vorlanhost::ViewportCamera benchCamera() {
+    vorlanhost::ViewportCamera camera;
+    camera.eye = MPoint(0.0, 0.0, 500.0);
+    camera.farClip = 10000.0;
+    return camera;
+}
+
+void refreshLoop(benchmark::State& state, int mode) {
+    NodeScene& s = nodeScene();
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(state.range(0)));
+    vorlanhost::run("setAttr dbgShape.debugMode " + std::to_string(mode));
+    // The scene evaluated once before, so that only the locator is timed.
+    MFnMesh(s.scales).numVertices();
+    const vorlanhost::ViewportCamera camera = benchCamera();
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const vorlanhost::ViewportFrame frame = vorlanhost::refreshViewport(camera);
+        const vorlanhost::LocatorDraw* d = frame.find("dbgShape");
+        if (d == nullptr || d->primitives.empty()) throw std::runtime_error("the locator drew nothing");
+        points = 0;
+        for (const vorlanhost::DrawCall& call : d->primitives) points += call.points.size();
+    }
+    state.counters["points"] = static_cast<double>(points);
+}
+
+void BM_LocatorRefresh(benchmark::State& state) {
+    refreshLoop(state, 4);
+}
+BENCHMARK(BM_LocatorRefresh)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_LocatorRefreshRadius(benchmark::State& state) {
+    refreshLoop(state, 1);
+}
+BENCHMARK(BM_LocatorRefreshRadius)->ArgName("threads")->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace vorlan::bench
+
+int main(int argc, char** argv) {
+    return vorlan::bench::runBenchmarks(argc, argv);
+}
