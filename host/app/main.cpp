@@ -32,7 +32,8 @@ Exit status: 0 when every command succeeded, 1 when one failed (the run stops th
 2 for wrong arguments or an unreadable script.
 
 Plug-ins load by path or by name ("loadPlugin vorlan" finds vorlan.so) from the directories of
-MAYA_PLUG_IN_PATH and then this program's own directory, where the build puts the plug-in.
+MAYA_PLUG_IN_PATH, then the plug-in folders of the modules on MAYA_MODULE_PATH (.mod files),
+then this program's own directory, where the build puts the plug-in.
 
 Commands:
   file -import [-type "OBJ"] [-namespace NS] [-returnNewNodes] [-options "mo=0|1"] PATH
@@ -104,12 +105,7 @@ int main(int argc, char** argv) {
     }
     if (!haveScript) return usage("give a script file or -c TEXT.");
 
-    // Plug-ins named without a path are also looked for beside this program.
-    const std::string here = programDirectory();
-    if (!here.empty()) {
-        const char* path = std::getenv("MAYA_PLUG_IN_PATH");
-        const std::string value = path && *path ? std::string(path) + ":" + here : here;
-        ::setenv("MAYA_PLUG_IN_PATH", value.c_str(), 1);
-    }
+    // Plug-ins named without a path are also looked for beside this program, last.
+    vorlanhost::setLastPlugInFolder(programDirectory());
     return vorlanhost::runScript(text, source, keepGoing).ok() ? 0 : 1;
 }

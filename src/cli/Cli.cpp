@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "VorlanVersion.h"
 #include "cli/Commands.h"
 
 namespace vorlan::cli {
@@ -64,6 +65,7 @@ void mapOptions(CLI::App* app, MapArgs& m, bool withWeights) {
 int runVorlan(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {
     CLI::App app{"vorlan: rigid islands that follow a deforming body, on OBJ files."};
     app.name("vorlan");
+    app.set_version_flag("--version", "vorlan " VORLAN_VERSION);
     app.require_subcommand(1, 1);
 
     FlagText threads;
@@ -120,6 +122,8 @@ int runVorlan(int argc, const char* const* argv, std::ostream& out, std::ostream
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e, out, err);
     } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
         err << "vorlan: " << e.what() << "\nRun with --help for more information.\n";

@@ -1,10 +1,8 @@
-// Who the plug-in says it is. The version and build identity come from the build
-// (VORLAN_PLUGIN_VERSION, VORLAN_BUILD_ID), so the tool and the plug-in report the same version.
+// Who the plug-in says it is. The version is the project's (generated VorlanVersion.h, which the
+// tool reads too) and the build identity comes from the build (VORLAN_BUILD_ID).
 #pragma once
 
-#ifndef VORLAN_PLUGIN_VERSION
-#error "VORLAN_PLUGIN_VERSION must be defined by the build"
-#endif
+#include "VorlanVersion.h"
 #ifndef VORLAN_BUILD_ID
 #define VORLAN_BUILD_ID "unknown build"
 #endif

@@ -25,7 +25,7 @@
 // A data block for the host's plug-in loader, which no code of ours reads: who we are, which
 // version and which build, zero-padded to its fixed size.
 extern "C" __attribute__((visibility("default"))) const char ADSK_PLUGIN_SIGNATURE[128] =
-    "vorlan " VORLAN_PLUGIN_VERSION " (" VORLAN_BUILD_ID ")";
+    "vorlan " VORLAN_VERSION " (" VORLAN_BUILD_ID ")";
 
 namespace vorlan {
 namespace {
@@ -132,7 +132,7 @@ MStatus deregisterGpuOverride() {
 
 PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
     using namespace vorlan;
-    MFnPlugin plugin(object, kPluginVendor, VORLAN_PLUGIN_VERSION, "Any");
+    MFnPlugin plugin(object, kPluginVendor, VORLAN_VERSION, "Any");
     for (std::size_t i = 0; i < kRegistrationCount; ++i) {
         const MStatus status = kRegistrations[i].add(plugin);
         if (status) continue;
@@ -141,6 +141,10 @@ PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
         return status;
     }
     for (const char* command : kPaintableCommands) MGlobal::executeCommand(command, false, false);
+    // The menu's procedures come with the module's scripts; without them the commands still work.
+    if (!plugin.registerUI("vorlanCreateMenu", "vorlanDeleteMenu"))
+        MGlobal::displayWarning(
+            "vorlan: the vorlan menu could not be registered; the commands work without it.");
     registerGpuOverride();
     return MStatus::kSuccess;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ToolRun.h"
+#include "VorlanVersion.h"
 #include "cli/CoreCalls.h"
 #include "cli/Creature.h"
 #include "core/record/BindText.h"
@@ -71,6 +72,13 @@ TEST_F(Tool, EveryCommandHasHelp) {
     const ToolResult deform = runTool({"deform", "--help"});
     EXPECT_NE(deform.out.find("--collision-softness TEXT=0.05"), std::string::npos) << deform.out;
     EXPECT_NE(deform.out.find("--collision-mode TEXT=capsule"), std::string::npos);
+}
+
+// The version is the project's, the one the plug-in registers with.
+TEST_F(Tool, VersionIsTheProjectVersion) {
+    const ToolResult r = runTool({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("vorlan ") + VORLAN_VERSION + "\n");
 }
 
 TEST_F(Tool, UsageErrorsExitWithTwo) {

@@ -37,6 +37,13 @@ public:
                             MCreateSyntaxFunction createSyntaxFunction = nullptr);
     MStatus deregisterCommand(const MString& commandName);
 
+    // The MEL procedures that build and take down the plug-in's interface (its menu): an
+    // interactive session calls creationProc once initializePlugin has succeeded and
+    // deletionProc before uninitializePlugin; a batch session calls the batch procedures, when
+    // given, instead. Not in our signature list: written from the API reference as we know it.
+    MStatus registerUI(const MString& creationProc, const MString& deletionProc,
+                       const MString& creationBatchProc = "", const MString& deletionBatchProc = "");
+
     MString loadPath(MStatus* ReturnStatus = nullptr) const;
     MString name(MStatus* ReturnStatus = nullptr) const;
     MString vendor(MStatus* ReturnStatus = nullptr) const;

@@ -20,4 +20,9 @@ struct BatchRun {
 // line (messages then say only the line).
 BatchRun runScript(const std::string& text, const std::string& source, bool keepGoing);
 
+// A folder searched for plug-ins named without a path after every folder the host itself
+// searches (MAYA_PLUG_IN_PATH, then the modules): the batch program's own folder, where the
+// build puts the plug-in. Empty: none.
+void setLastPlugInFolder(const std::string& folder);
+
 }  // namespace vorlanhost

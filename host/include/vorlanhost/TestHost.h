@@ -68,6 +68,13 @@ void setEvaluationMode(EvaluationMode mode);
 // backs, for tests that show what a node does not read again. newScene turns it off.
 void setSilentEdits(bool on);
 
+// The interface procedures a loaded plug-in registered (MFnPlugin::registerUI), empty when it
+// registered none or is not loaded.
+struct PluginUi {
+    std::string creation, deletion, creationBatch, deletionBatch;
+};
+PluginUi pluginUi(const std::string& plugin);
+
 const std::vector<Paintable>& paintables();
 size_t undoDepth();
 size_t redoDepth();

@@ -1,4 +1,4 @@
-// Built-in commands about the session: select, undo, redo, loadPlugin, unloadPlugin,
+// Built-in commands about the session: select, undo, redo, loadPlugin, unloadPlugin, pluginInfo,
 // makePaintable, sets.
 #include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
@@ -130,6 +130,43 @@ public:
     }
 };
 
+// pluginInfo -query (-loaded | -path | -version | -vendor) name: what the host knows of a
+// plug-in, by its name (a path or ".so" is cut to the name, as loadPlugin names it). -loaded
+// answers 0 for an unknown name; the others refuse it.
+class PluginInfoCmd : public MPxCommand {
+public:
+    static void* creator() { return new PluginInfoCmd; }
+    MStatus doIt(const MArgList& args) override {
+        ParsedArgs a;
+        if (!parseArgs("pluginInfo", args,
+                       {{"q", "query", 0},
+                        {"l", "loaded", 0},
+                        {"p", "path", 0},
+                        {"v", "version", 0},
+                        {"vd", "vendor", 0}},
+                       a))
+            return MStatus::kInvalidParameter;
+        if (!a.has("query") || a.objects.size() != 1)
+            return commandError("pluginInfo",
+                                "expects -query, one of -loaded, -path, -version, -vendor, and "
+                                "one plug-in name.");
+        std::string name = a.objects[0];
+        if (name.find('/') != std::string::npos) name = name.substr(name.rfind('/') + 1);
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) name.resize(name.size() - 3);
+        const auto plugin = Host::get().findPlugin(name);
+        if (a.has("loaded")) {
+            setResult(plugin ? 1 : 0);
+            return MStatus::kSuccess;
+        }
+        if (!plugin) return commandError("pluginInfo", "Plug-in '" + name + "' is not loaded.");
+        const std::string& text = a.has("path")     ? plugin->path
+                                  : a.has("vendor") ? plugin->vendor
+                                                    : plugin->version;
+        setResult(MString(text.c_str()));
+        return MStatus::kSuccess;
+    }
+};
+
 // makePaintable -attrType t [-sm mode] nodeType attribute: remembers a paintable attribute.
 class MakePaintableCmd : public MPxCommand {
 public:
@@ -256,6 +293,7 @@ void registerBuiltinCommands(Host& host) {
     host.commands["redo"] = {"redo", UndoCmd::redoCreator, nullptr, ""};
     host.commands["loadPlugin"] = {"loadPlugin", LoadPluginCmd::creator, nullptr, ""};
     host.commands["unloadPlugin"] = {"unloadPlugin", UnloadPluginCmd::creator, nullptr, ""};
+    host.commands["pluginInfo"] = {"pluginInfo", PluginInfoCmd::creator, nullptr, ""};
     host.commands["makePaintable"] = {"makePaintable", MakePaintableCmd::creator, nullptr, ""};
     host.commands["sets"] = {"sets", SetsCmd::creator, nullptr, ""};
 }

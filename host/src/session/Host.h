@@ -31,6 +31,9 @@ struct CommandDef {
 struct PluginRecord : HostObject {
     MFn::Type apiType() const override { return MFn::kPlugin; }
     std::string name, path, vendor = "Unknown", version = "Unknown", apiVersion = "Any";
+    // The interface procedures of registerUI. This host is a batch session without MEL, so it
+    // keeps them to be asked about and calls none.
+    std::string uiCreation, uiDeletion, uiCreationBatch, uiDeletionBatch;
     void* handle = nullptr;
 };
 
@@ -113,6 +116,8 @@ struct Host {
     // Test switch: plug writes change values without telling anyone (no dirty propagation), as
     // an edit the node never heard of.
     bool silentEdits = false;
+    // The batch program's own folder, searched last for plug-ins named without a path.
+    std::string lastPlugInFolder;
 
     // Counts edits of the scene (values written, dirtiness spread, DAG and node changes): what a
     // cache of derived data compares to know that nothing it was made from has changed.

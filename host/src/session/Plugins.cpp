@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "scene/NodeRegistry.h"
 #include "session/Host.h"
+#include "session/Modules.h"
 #include "session/PluginObjects.h"
 
 namespace vorlanhost {
@@ -28,18 +28,8 @@ bool fileExists(const std::string& p) {
 std::string findLibrary(const std::string& path) {
     if (path.find('/') != std::string::npos) return path;
     const std::string file = path.find(".so") != std::string::npos ? path : path + ".so";
-    if (const char* dirs = std::getenv("MAYA_PLUG_IN_PATH")) {
-        std::string all = dirs;
-        size_t start = 0;
-        while (start <= all.size()) {
-            const size_t colon = all.find(':', start);
-            const std::string dir =
-                all.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-            if (!dir.empty() && fileExists(dir + "/" + file)) return dir + "/" + file;
-            if (colon == std::string::npos) break;
-            start = colon + 1;
-        }
-    }
+    for (const std::string& dir : plugInSearchFolders())
+        if (fileExists(dir + "/" + file)) return dir + "/" + file;
     // Left to the dynamic loader's own search.
     return file;
 }
@@ -240,6 +230,17 @@ MStatus MFnPlugin::registerCommand(const MString& name, MCreatorFunction creator
     if (!p || !creator || name.length() == 0) return MStatus::kInvalidParameter;
     if (host.commands.count(name.str())) return MStatus::kFailure;
     host.commands[name.str()] = vorlanhost::CommandDef{name.str(), creator, syntax, p->name};
+    return MStatus::kSuccess;
+}
+
+MStatus MFnPlugin::registerUI(const MString& creationProc, const MString& deletionProc,
+                              const MString& creationBatchProc, const MString& deletionBatchProc) {
+    auto* p = vorlanhost::as<PluginRecord>(object_);
+    if (!p || creationProc.length() == 0 || deletionProc.length() == 0) return MStatus::kInvalidParameter;
+    p->uiCreation = creationProc.str();
+    p->uiDeletion = deletionProc.str();
+    p->uiCreationBatch = creationBatchProc.str();
+    p->uiDeletionBatch = deletionBatchProc.str();
     return MStatus::kSuccess;
 }
 

@@ -17,7 +17,8 @@
 namespace vorlanhost {
 
 // path: a file path; or a name, looked up as "<name>.so" (unless it already says ".so") in the
-// directories of MAYA_PLUG_IN_PATH, then by the dynamic loader's own search.
+// directories of MAYA_PLUG_IN_PATH, then in the plug-in folders of the modules on
+// MAYA_MODULE_PATH (session/Modules.h), then by the dynamic loader's own search.
 MStatus loadPlugin(const std::string& path, std::string* name, std::string* error);
 MStatus unloadPlugin(const std::string& name, std::string* error);
 

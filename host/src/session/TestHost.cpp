@@ -133,6 +133,12 @@ void setEvaluationMode(EvaluationMode mode) {
     }
 }
 
+PluginUi pluginUi(const std::string& plugin) {
+    const auto record = Host::get().findPlugin(plugin);
+    if (!record) return {};
+    return {record->uiCreation, record->uiDeletion, record->uiCreationBatch, record->uiDeletionBatch};
+}
+
 const std::vector<Paintable>& paintables() {
     return Host::get().paintables;
 }

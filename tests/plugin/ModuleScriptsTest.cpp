@@ -1,0 +1,89 @@
+// What the installed module's scripts say about the plug-in must hold for the plug-in: the
+// Attribute Editor templates name only attributes their node has and show every keyable one
+// (or hide it on purpose), and the plug-in registers the menu procedures the scripts define.
+#include <maya/MFnAttribute.h>
+#include <maya/MFnDependencyNode.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "PluginTestSupport.h"
+#include "VorlanVersion.h"
+
+namespace plugintest {
+namespace {
+
+std::string readScript(const std::string& name) {
+    std::ifstream in(std::string(VORLAN_MODULE_SCRIPTS) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The attribute names of a template's `editorTemplate -<flag> "name"` lines.
+std::set<std::string> templateNames(const std::string& script, const std::string& flag) {
+    std::set<std::string> names;
+    const std::regex line("editorTemplate\\s+-" + flag + "\\s+\"([A-Za-z0-9_]+)\"");
+    for (std::sregex_iterator it(script.begin(), script.end(), line), end; it != end; ++it)
+        names.insert((*it)[1].str());
+    return names;
+}
+
+TEST_F(PluginTest, AttributeEditorTemplatesMatchTheirNodes) {
+    struct Row {
+        const char* script;
+        const char* nodeType;
+    };
+    const Row rows[] = {
+        {"AEvorlanTemplate.mel", "vorlan"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        const std::string script = readScript(row.script);
+        ASSERT_FALSE(script.empty()) << "no script " << row.script;
+        EXPECT_NE(script.find(std::string("global proc AE") + row.nodeType + "Template(string $nodeName)"),
+                  std::string::npos);
+        const std::set<std::string> shown = templateNames(script, "addControl");
+        const std::set<std::string> hidden = templateNames(script, "suppress");
+        EXPECT_FALSE(shown.empty());
+
+        vorlanhost::newScene();
+        const std::vector<std::string> created = ok(std::string("createNode ") + row.nodeType);
+        ASSERT_EQ(created.size(), 1u);
+        const std::string& node = created[0];
+        MFnDependencyNode fn(vorlanhost::findNode(node));
+        std::set<std::string> keyable, all;
+        for (unsigned int i = 0; i < fn.attributeCount(); ++i) {
+            MFnAttribute attribute(fn.attribute(i));
+            all.insert(attribute.name().asChar());
+            if (attribute.isKeyable()) keyable.insert(attribute.name().asChar());
+        }
+        for (const std::string& name : shown)
+            EXPECT_TRUE(all.count(name)) << "shown but no such attribute: " << name;
+        for (const std::string& name : hidden)
+            EXPECT_TRUE(all.count(name)) << "hidden but no such attribute: " << name;
+        for (const std::string& name : keyable)
+            EXPECT_TRUE(shown.count(name) || hidden.count(name))
+                << "keyable but not in the template: " << name;
+        EXPECT_TRUE(hidden.count("bindData"));
+    }
+}
+
+// The menu's procedures, which the scripts define, are what the plug-in registers, and the
+// plug-in says it has the project's version.
+TEST_F(PluginTest, RegistersTheModulesMenuAndItsVersion) {
+    const vorlanhost::PluginUi ui = vorlanhost::pluginUi("vorlan");
+    EXPECT_EQ(ui.creation, "vorlanCreateMenu");
+    EXPECT_EQ(ui.deletion, "vorlanDeleteMenu");
+    for (const std::string& proc : {ui.creation, ui.deletion})
+        EXPECT_NE(readScript(proc + ".mel").find("global proc " + proc + "()"), std::string::npos) << proc;
+    const std::string menu = readScript("vorlanCreateMenu.mel");
+    for (const char* entry : {"\"Bind\"", "\"Create Proxy\"", "\"Debug Draw\"", "\"Contact Report\""})
+        EXPECT_NE(menu.find(std::string("-label ") + entry), std::string::npos) << entry;
+    EXPECT_EQ(ok("pluginInfo -query -version vorlan"), std::vector<std::string>{VORLAN_VERSION});
+}
+
+}  // namespace
+}  // namespace plugintest
