@@ -31,13 +31,29 @@ std::set<std::string> templateNames(const std::string& script, const std::string
     return names;
 }
 
+// Every attribute of a new node of `type`, and the keyable ones.
+void collectAttributes(const std::string& type, std::set<std::string>& all, std::set<std::string>& keyable) {
+    const vorlanhost::CommandRun created = vorlanhost::run("createNode " + type);
+    ASSERT_TRUE(created.ok() && created.result.size() == 1) << "createNode " << type;
+    MFnDependencyNode fn(vorlanhost::findNode(created.result[0]));
+    for (unsigned int i = 0; i < fn.attributeCount(); ++i) {
+        MFnAttribute attribute(fn.attribute(i));
+        all.insert(attribute.name().asChar());
+        if (attribute.isKeyable()) keyable.insert(attribute.name().asChar());
+    }
+}
+
 TEST_F(PluginTest, AttributeEditorTemplatesMatchTheirNodes) {
     struct Row {
         const char* script;
         const char* nodeType;
+        // A built-in type whose attributes the host's own template sections already show for
+        // every node of its kind (a shape's visibility, ...), or null.
+        const char* hostShown;
     };
     const Row rows[] = {
-        {"AEvorlanTemplate.mel", "vorlan"},
+        {"AEvorlanTemplate.mel", "vorlan", nullptr},
+        {"AEvorlanDebugLocatorTemplate.mel", "vorlanDebugLocator", "mesh"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.script);
@@ -50,16 +66,13 @@ TEST_F(PluginTest, AttributeEditorTemplatesMatchTheirNodes) {
         EXPECT_FALSE(shown.empty());
 
         vorlanhost::newScene();
-        const std::vector<std::string> created = ok(std::string("createNode ") + row.nodeType);
-        ASSERT_EQ(created.size(), 1u);
-        const std::string& node = created[0];
-        MFnDependencyNode fn(vorlanhost::findNode(node));
-        std::set<std::string> keyable, all;
-        for (unsigned int i = 0; i < fn.attributeCount(); ++i) {
-            MFnAttribute attribute(fn.attribute(i));
-            all.insert(attribute.name().asChar());
-            if (attribute.isKeyable()) keyable.insert(attribute.name().asChar());
+        std::set<std::string> keyable, all, host;
+        collectAttributes(row.nodeType, all, keyable);
+        if (row.hostShown) {
+            std::set<std::string> hostKeyable;
+            collectAttributes(row.hostShown, host, hostKeyable);
         }
+        for (const std::string& name : host) keyable.erase(name);
         for (const std::string& name : shown)
             EXPECT_TRUE(all.count(name)) << "shown but no such attribute: " << name;
         for (const std::string& name : hidden)
@@ -67,7 +80,9 @@ TEST_F(PluginTest, AttributeEditorTemplatesMatchTheirNodes) {
         for (const std::string& name : keyable)
             EXPECT_TRUE(shown.count(name) || hidden.count(name))
                 << "keyable but not in the template: " << name;
-        EXPECT_TRUE(hidden.count("bindData"));
+        if (std::string(row.nodeType) == "vorlan") {
+            EXPECT_TRUE(hidden.count("bindData"));
+        }
     }
 }
 
