@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/base/Parallel.h"
 #include "core/bind/DriverSampling.h"
 #include "core/bind/DriverSurface.h"
 #include "core/record/BindData.h"
@@ -29,11 +30,13 @@ std::vector<char> driverPatchMask(const DriverSurface& surface, std::int32_t anc
 //
 // The result is exactly the scan's, but offers that cannot change the list are skipped with
 // spatial indexes (PointTree.h): about n log n when ids are scattered, and close to the number
-// of offers that do change a list when ids are spatially coherent.
+// of offers that do change a list when ids are spatially coherent. The lists are built in
+// parallel unless `execution` is Serial; the result is the same either way.
 // Patch mode is used only when anchorPolygons has one entry per island.
 std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands, std::int32_t k,
                                          double radius, RegionMode mode, std::int32_t rings,
                                          const DriverSurface& surface,
-                                         const std::vector<std::int32_t>& anchorPolygons);
+                                         const std::vector<std::int32_t>& anchorPolygons,
+                                         Execution execution = Execution::Automatic);
 
 }  // namespace vorlan

@@ -295,6 +295,50 @@ TEST(Neighbours, SameEdgesAsThePlainScan) {
     }
 }
 
+// Pieces numbered row by row as they were laid out, the case where every earlier row comes
+// nearer than the one before and changes the lists many times: rows around a tube (distances
+// nearly tied between the two sides of a row), a staggered tube, and a flat grid (exact ties
+// everywhere). Also the serial run against the parallel one.
+TEST(Neighbours, RowOrderedLayoutsGiveThePlainScansEdges) {
+    struct Row {
+        const char* name;
+        int rows, columns;
+        bool tube, staggered;
+        int k;
+        double radius;
+    } rows[] = {
+        {"tube rows", 40, 50, true, false, 6, 0.0},
+        {"staggered tube rows", 30, 70, true, true, 6, 0.0},
+        {"staggered tube rows, count 1", 30, 70, true, true, 1, 0.0},
+        {"staggered tube rows, count 12", 20, 60, true, true, 12, 0.0},
+        {"tube rows with a radius", 40, 50, true, false, 6, 0.2},
+        {"flat grid rows, exact ties", 45, 45, false, false, 6, 0.0},
+        {"flat grid rows, radius on the ties", 45, 45, false, false, 8, std::sqrt(2.0)},
+    };
+    const double twoPi = 6.283185307179586;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Point> centers;
+        for (int r = 0; r < row.rows; ++r) {
+            for (int c = 0; c < row.columns; ++c) {
+                if (!row.tube) {
+                    centers.emplace_back(c, r, 0);
+                    continue;
+                }
+                const double a = twoPi * (c + (row.staggered && r % 2 ? 0.5 : 0.0)) / row.columns;
+                centers.emplace_back(0.05 * r, std::cos(a), std::sin(a));
+            }
+        }
+        const std::vector<BindIsland> islands = islandsAt(centers);
+        const std::vector<NeighborEdge> expected =
+            referenceEdges(islands, row.k, row.radius, RegionMode::Global, 0, {}, {});
+        expectSame(neighbourEdges(islands, row.k, row.radius, RegionMode::Global, 0, {}, {}), expected);
+        expectSame(
+            neighbourEdges(islands, row.k, row.radius, RegionMode::Global, 0, {}, {}, Execution::Serial),
+            expected);
+    }
+}
+
 // A count far above what the radius lets through: the lists cost what they hold, not islands
 // times the count. 3000 islands on a grid 55 wide (as the probe lays them out) with radius 1.5
 // pair every island with its eight surrounding ones. Measured in a process of its own.
