@@ -1,6 +1,6 @@
 // Synthetic creatures for bind tests and benchmarks: a body that is a bent tube of quads (with
-// the two-triangles-per-quad triangulation a host would give), and a scales mesh of small
-// 24-vertex plates (12-sided prisms) lying on it, some overlapping their neighbours.
+// the two-triangles-per-quad triangulation a host would give), and a scales mesh of small plates
+// (prisms, 12-sided by default) lying on it, some overlapping their neighbours.
 #pragma once
 
 #include <algorithm>
@@ -75,9 +75,10 @@ struct Plates {
     // `scattered`: scales tiling the body side by side (with gaps when the radius is below half
     // the spacing) instead of heaped at random.
     bool tiled = false;
+    int sides = 12;  // of each prism: 2 * sides vertices, two sides-gons and sides quads
 };
 
-// Each plate is a 12-sided prism: 24 vertices, two 12-gons and 12 side quads.
+// Each plate is a prism of `sides` sides: 2 * sides vertices, two sides-gons and sides quads.
 inline MeshSnapshot makePlates(const Tube& tube, const Plates& plates) {
     MeshSnapshot scales;
     std::mt19937_64 rng(plates.seed);
@@ -108,24 +109,25 @@ inline MeshSnapshot makePlates(const Tube& tube, const Plates& plates) {
         const Vec3 e2 = cross(n, e1);
         const double spin = twoPi * unit(rng);
         const int first = static_cast<int>(scales.points.size());
+        const int m = plates.sides;
         for (int layer = 0; layer < 2; ++layer) {
             const double h = plates.lift + layer * plates.thickness;
-            for (int s = 0; s < 12; ++s) {
-                const double a = spin + twoPi * s / 12.0;
+            for (int s = 0; s < m; ++s) {
+                const double a = spin + twoPi * s / m;
                 scales.points.push_back(base + n * h + e1 * (plates.radius * std::cos(a)) +
                                         e2 * (plates.radius * std::sin(a)));
             }
         }
-        // Top (outward) and bottom 12-gons, then the sides.
-        scales.polygonVertexCounts.push_back(12);
-        for (int s = 0; s < 12; ++s) scales.polygonVertexIds.push_back(first + 12 + s);
-        scales.polygonVertexCounts.push_back(12);
-        for (int s = 11; s >= 0; --s) scales.polygonVertexIds.push_back(first + s);
-        for (int s = 0; s < 12; ++s) {
-            const int t = (s + 1) % 12;
+        // Top (outward) and bottom polygons, then the sides.
+        scales.polygonVertexCounts.push_back(m);
+        for (int s = 0; s < m; ++s) scales.polygonVertexIds.push_back(first + m + s);
+        scales.polygonVertexCounts.push_back(m);
+        for (int s = m - 1; s >= 0; --s) scales.polygonVertexIds.push_back(first + s);
+        for (int s = 0; s < m; ++s) {
+            const int t = (s + 1) % m;
             scales.polygonVertexCounts.push_back(4);
             scales.polygonVertexIds.insert(scales.polygonVertexIds.end(),
-                                           {first + s, first + t, first + 12 + t, first + 12 + s});
+                                           {first + s, first + t, first + m + t, first + m + s});
         }
     }
     return scales;

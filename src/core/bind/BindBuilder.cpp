@@ -1,5 +1,8 @@
 #include "core/bind/BindBuilder.h"
 
+#include <tbb/enumerable_thread_specific.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -109,9 +112,16 @@ std::string checkOptions(const BindOptions& o) {
 
 }  // namespace
 
+// Islands per parallel task of the per-island stages.
+constexpr std::size_t kIslandsPerTask = 256;
+// Islands built per wave: the progress callback and a caller's query are served from the calling
+// thread between waves, so a wave is a few tenths of a second at most, and enough tasks for two
+// threads to share evenly.
+constexpr std::size_t kIslandsPerWave = 32 * kIslandsPerTask;
+
 BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body,
                             const ClosestPolygonQuery& query, const BindOptions& options,
-                            const BuildProgress& progress) {
+                            const BuildProgress& progress, Execution execution) {
     std::string problem = checkOptions(options);
     if (problem.empty()) problem = checkMesh(scales, "scales", true);
     if (problem.empty()) problem = checkMesh(body, "body", false);
@@ -123,90 +133,166 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
     const DriverSurface surface = buildDriverSurface(body, bodyStarts);
     const BodyTriangleIndex index(surface, body.points);
     const ClosestPolygonQuery ownQuery = query ? ClosestPolygonQuery{} : makeClosestPolygonQuery(index, body);
-    const ClosestPolygonQuery& closestPolygon = query ? query : ownQuery;
 
     const bool needAnchor = options.driverRegionMode == RegionMode::Patch ||
                             options.spacingRegionMode == RegionMode::Patch ||
                             options.collisionRegionMode == RegionMode::Patch;
+    const bool globalSamples = options.driverRegionMode == RegionMode::Global;
 
-    BindData bind;
-    bind.islands.reserve(partition.islandVertices.size());
-    std::vector<std::int32_t> anchorPolygons;
-    anchorPolygons.reserve(partition.islandVertices.size());
-    PolygonRegion region;
-    const std::vector<std::uint64_t> noPatch;
-    std::vector<Point> islandPoints;
-    const std::size_t islandCount = partition.islandVertices.size();
-    for (std::size_t id = 0; id < islandCount; ++id) {
-        if (progress && !progress(id, islandCount)) return interruption();
-        const std::vector<std::int32_t>& vertices = partition.islandVertices[id];
-        if (vertices.empty()) continue;
-        BindIsland island;
-        const CenterAndRadius cr = islandCenterAndRadius(vertices, scales.points);
-        island.center = cr.center;
-        island.radius = cr.radius;
-        const std::vector<std::int32_t> sampleIds =
-            chooseSampleVertices(vertices, scales.points, options.sampleCount);
+    // Every island is measured on its own, in parallel; each task writes only its islands' slots.
+    // The islands go in waves, and within a wave the first failure in island order is the
+    // build's, so the result is that of building the islands one by one.
+    const std::size_t count = partition.islandVertices.size();
+    std::vector<BindIsland> islands(count);
+    std::vector<std::int32_t> anchors(count, -1);
+    std::vector<std::vector<std::int32_t>> sampleIds;
+    std::vector<std::vector<PolygonHit>> sampleHits;
+    std::vector<std::string> taskErrors;
+    tbb::enumerable_thread_specific<PolygonRegion> regions;
+    for (std::size_t wave = 0; wave < count; wave += kIslandsPerWave) {
+        const std::size_t waveEnd = std::min(count, wave + kIslandsPerWave);
+        const std::size_t tasks = (waveEnd - wave + kIslandsPerTask - 1) / kIslandsPerTask;
+        taskErrors.assign(tasks, std::string());
+        sampleIds.assign(waveEnd - wave, {});
+        const auto eachTask = [&](auto&& measure) {
+            forEachIndex(tasks, 2, execution, [&](std::size_t t) {
+                const std::size_t first = wave + t * kIslandsPerTask;
+                const std::size_t last = std::min(waveEnd, first + kIslandsPerTask);
+                for (std::size_t id = first; id < last && taskErrors[t].empty(); ++id) {
+                    if (!partition.islandVertices[id].empty()) measure(id, taskErrors[t]);
+                }
+            });
+        };
 
-        std::int32_t anchor = -1;
-        if (needAnchor) {
-            const PolygonHit hit = closestPolygon(island.center);
-            if (!hit.found || hit.polygon < 0)
-                return failure("vorlanBind: could not find a driver patch anchor polygon.");
-            anchor = hit.polygon;
+        eachTask([&](std::size_t id, std::string&) {
+            const std::vector<std::int32_t>& vertices = partition.islandVertices[id];
+            const CenterAndRadius cr = islandCenterAndRadius(vertices, scales.points);
+            islands[id].center = cr.center;
+            islands[id].radius = cr.radius;
+            sampleIds[id - wave] = chooseSampleVertices(vertices, scales.points, options.sampleCount);
+        });
+
+        // The calling thread hears of each island before it is built and asks a caller's query
+        // (the host's, which may not be safe off its thread) in island order: the anchor of
+        // every island and, in global mode, the polygon under every sample vertex. The parallel
+        // stage below reads the answers back in the order sampleIsland asks for them.
+        std::size_t queryFailure = waveEnd;  // the first island whose anchor query failed
+        if (query && globalSamples) sampleHits.assign(waveEnd - wave, {});
+        for (std::size_t id = wave; id < waveEnd; ++id) {
+            if (progress && !progress(id, count)) return interruption();
+            if (!query || partition.islandVertices[id].empty()) continue;
+            if (needAnchor) {
+                const PolygonHit hit = query(islands[id].center);
+                if (!hit.found || hit.polygon < 0) {
+                    queryFailure = id;
+                    break;
+                }
+                anchors[id] = hit.polygon;
+            }
+            if (globalSamples) {
+                for (std::int32_t v : sampleIds[id - wave])
+                    sampleHits[id - wave].push_back(query(scales.points[static_cast<std::size_t>(v)]));
+            }
         }
-        std::vector<std::uint64_t> patch;
-        if (options.driverRegionMode == RegionMode::Patch) {
-            patch = localDriverPatch(surface, anchor, options.driverRegionRings, region);
-            if (patch.empty()) return failure("vorlanBind: local driver patch contains no valid triangles.");
+
+        eachTask([&](std::size_t id, std::string& error) {
+            if (id >= queryFailure) {
+                if (id == queryFailure) error = "vorlanBind: could not find a driver patch anchor polygon.";
+                return;
+            }
+            BindIsland& island = islands[id];
+            const std::vector<std::int32_t>& vertices = partition.islandVertices[id];
+            if (needAnchor && !query) {
+                const PolygonHit hit = ownQuery(island.center);
+                if (!hit.found || hit.polygon < 0) {
+                    error = "vorlanBind: could not find a driver patch anchor polygon.";
+                    return;
+                }
+                anchors[id] = hit.polygon;
+            }
+            std::vector<std::uint64_t> patch;
+            if (!globalSamples) {
+                patch = localDriverPatch(surface, anchors[id], options.driverRegionRings, regions.local());
+                if (patch.empty()) {
+                    error = "vorlanBind: local driver patch contains no valid triangles.";
+                    return;
+                }
+            }
+
+            // Without a host query the index answers each sample at once: its nearest triangle is
+            // the one our own query's polygon would give back (the first of the equally close
+            // triangles lies in that polygon), so asking for the polygon first would only repeat it.
+            std::size_t asked = 0;
+            const std::vector<PolygonHit>* hits = query && globalSamples ? &sampleHits[id - wave] : nullptr;
+            const ClosestPolygonQuery answered = [hits, &asked](const Point&) {
+                return asked < hits->size() ? (*hits)[asked++] : PolygonHit{};
+            };
+            SampleResult sampled = sampleIsland(sampleIds[id - wave], scales.points, body.points, surface,
+                                                options.driverRegionMode, patch,
+                                                hits ? answered : ClosestPolygonQuery{}, &index);
+            if (!sampled.error.empty()) {
+                error = std::move(sampled.error);
+                return;
+            }
+            island.samples = std::move(sampled.samples);
+            // The rest frame only orients the driver normal and the footprint here; it does not
+            // leave the builder, as the text does not carry it.
+            const Matrix4 frame =
+                island.samples.empty() ? Matrix4::identity() : restFrame(island.samples.front(), body.points);
+            const DriverNormal driver = driverNormalAndStability(island.samples, body.points, frame);
+            island.driverNormal = driver.normal;
+            island.driverNormalStability = driver.stability;
+
+            const Vec3 faceNormal =
+                islandFaceNormal(partition.islandPolygons[id], scales, scalesStarts, frame.row(2));
+            computeFootprint(vertices, scales.points, faceNormal, frame, island);
+
+            island.footprintAxis = stableUnit(island.footprintAxis);
+            island.footprintNormal = stableUnit(island.footprintNormal);
+            island.driverNormal = stableUnit(island.driverNormal);
+
+            std::vector<Point> islandPoints;
+            islandPoints.reserve(vertices.size());
+            for (std::int32_t v : vertices)
+                islandPoints.push_back(scales.points[static_cast<std::size_t>(v)]);
+            CollisionHull hull = buildCollisionHull(islandPoints);
+            island.collisionHull = std::move(hull.points);
+            island.collisionTriangles = std::move(hull.triangles);
+        });
+        for (std::string& error : taskErrors) {
+            if (!error.empty()) return failure(std::move(error));
         }
-
-        // Without a host query the index answers each sample at once: its nearest triangle is
-        // the one our own query's polygon would give back (the first of the equally close
-        // triangles lies in that polygon), so asking for the polygon first would only repeat it.
-        SampleResult sampled = sampleIsland(sampleIds, scales.points, body.points, surface,
-                                            options.driverRegionMode, patch, query, &index);
-        if (!sampled.error.empty()) return failure(std::move(sampled.error));
-        island.samples = std::move(sampled.samples);
-        // The rest frame only orients the driver normal and the footprint here; it does not
-        // leave the builder, as the text does not carry it.
-        const Matrix4 frame =
-            island.samples.empty() ? Matrix4::identity() : restFrame(island.samples.front(), body.points);
-        const DriverNormal driver = driverNormalAndStability(island.samples, body.points, frame);
-        island.driverNormal = driver.normal;
-        island.driverNormalStability = driver.stability;
-
-        const Vec3 faceNormal =
-            islandFaceNormal(partition.islandPolygons[id], scales, scalesStarts, frame.row(2));
-        computeFootprint(vertices, scales.points, faceNormal, frame, island);
-
-        island.footprintAxis = stableUnit(island.footprintAxis);
-        island.footprintNormal = stableUnit(island.footprintNormal);
-        island.driverNormal = stableUnit(island.driverNormal);
-
-        islandPoints.clear();
-        for (std::int32_t v : vertices) islandPoints.push_back(scales.points[static_cast<std::size_t>(v)]);
-        CollisionHull hull = buildCollisionHull(islandPoints);
-        island.collisionHull = std::move(hull.points);
-        island.collisionTriangles = std::move(hull.triangles);
-
-        bind.islands.push_back(std::move(island));
-        anchorPolygons.push_back(anchor);
     }
-    if (progress && !progress(islandCount, islandCount)) return interruption();
+    sampleIds = {};
+    sampleHits = {};
+    if (progress && !progress(count, count)) return interruption();
 
-    bind.spacingEdges =
-        neighbourEdges(bind.islands, options.spacingNeighborCount, options.spacingNeighborRadius,
-                       options.spacingRegionMode, options.spacingRegionRings, surface, anchorPolygons);
+    // Island extraction never makes an island without vertices; were there one, it would get no
+    // record, and the ids of those after it would close up.
+    BindData bind;
+    std::vector<std::int32_t> anchorPolygons;
+    bind.islands.reserve(count);
+    anchorPolygons.reserve(count);
+    for (std::size_t id = 0; id < count; ++id) {
+        if (partition.islandVertices[id].empty()) continue;
+        bind.islands.push_back(std::move(islands[id]));
+        anchorPolygons.push_back(anchors[id]);
+    }
+    islands = {};
+    if (!needAnchor) anchorPolygons.assign(bind.islands.size(), -1);
+
+    bind.spacingEdges = neighbourEdges(bind.islands, options.spacingNeighborCount,
+                                       options.spacingNeighborRadius, options.spacingRegionMode,
+                                       options.spacingRegionRings, surface, anchorPolygons, execution);
     const bool sameRegion = options.collisionRegionMode == options.spacingRegionMode &&
                             (options.collisionRegionMode == RegionMode::Global ||
                              options.collisionRegionRings == options.spacingRegionRings);
     if (sameRegion) {
         bind.collisionEdges = bind.spacingEdges;
     } else {
-        bind.collisionEdges = neighbourEdges(bind.islands, options.spacingNeighborCount,
-                                             options.spacingNeighborRadius, options.collisionRegionMode,
-                                             options.collisionRegionRings, surface, anchorPolygons);
+        bind.collisionEdges = neighbourEdges(
+            bind.islands, options.spacingNeighborCount, options.spacingNeighborRadius,
+            options.collisionRegionMode, options.collisionRegionRings, surface, anchorPolygons, execution);
     }
 
     bind.targetTopology = computeTopologySignature(static_cast<std::int32_t>(scales.points.size()),
@@ -224,8 +310,8 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
 }
 
 BuildResult buildBind(const MeshSnapshot& scales, const MeshSnapshot& body, const ClosestPolygonQuery& query,
-                      const BindOptions& options, const BuildProgress& progress) {
-    BuildResult out = buildBindRecord(scales, body, query, options, progress);
+                      const BindOptions& options, const BuildProgress& progress, Execution execution) {
+    BuildResult out = buildBindRecord(scales, body, query, options, progress, execution);
     if (out.ok) out.text = writeBindText(out.bind);
     return out;
 }

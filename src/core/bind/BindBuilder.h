@@ -3,7 +3,8 @@
 // builds its collision hull, chooses spacing and collision neighbours, and signs both meshes'
 // topology. Pure logic over two snapshots and a closest-polygon query on the body, so the
 // plug-in (with the host's query) and the command-line tool (with BodyTriangleIndex) share it.
-// It runs on the calling thread and keeps no state between calls.
+// The islands are measured and their neighbours listed in parallel, with the same result as one
+// thread; a caller's query is asked from the calling thread only. It keeps no state between calls.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "core/base/Parallel.h"
 #include "core/bind/DriverSampling.h"
 #include "core/bind/MeshSnapshot.h"
 #include "core/record/BindData.h"
@@ -29,9 +31,10 @@ struct BindOptions {
     std::int32_t collisionRegionRings = 8;  // >= 0
 };
 
-// Called before each island is built (islandsDone = 0 .. islandCount - 1) and once more when
-// every island is built (islandsDone = islandCount), before the neighbour edges; returning false
-// stops the build, which then fails with `interrupted` set.
+// Called on the calling thread before each island is built (islandsDone = 0 .. islandCount - 1)
+// and once more when every island is built (islandsDone = islandCount), before the neighbour
+// edges; returning false stops the build, which then fails with `interrupted` set. The islands
+// are built in parallel waves of a few thousand, each announced island by island before it runs.
 using BuildProgress = std::function<bool(std::size_t islandsDone, std::size_t islandCount)>;
 
 struct BuildResult {
@@ -47,12 +50,14 @@ struct BuildResult {
 // lists, non-finite points, options out of range) and when an island cannot be glued to the
 // body. `query` must answer for the body snapshot; when it is empty, the core's own
 // BodyTriangleIndex answers. `progress`, when given, hears how far the build is and may stop it.
+// `execution` Serial runs every stage on the calling thread (the result is the same).
 BuildResult buildBind(const MeshSnapshot& scales, const MeshSnapshot& body, const ClosestPolygonQuery& query,
-                      const BindOptions& options, const BuildProgress& progress = {});
+                      const BindOptions& options, const BuildProgress& progress = {},
+                      Execution execution = Execution::Automatic);
 
 // The same without writing the text (bind text cost left out); `text` stays empty.
 BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body,
                             const ClosestPolygonQuery& query, const BindOptions& options,
-                            const BuildProgress& progress = {});
+                            const BuildProgress& progress = {}, Execution execution = Execution::Automatic);
 
 }  // namespace vorlan

@@ -44,6 +44,8 @@
 // list is kept (sorted) and looked up instead of hashing pairs.
 #include "core/bind/Neighbours.h"
 
+#include <tbb/enumerable_thread_specific.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -578,9 +580,8 @@ void listGlobal(const SearchInput& in, const std::uint32_t* visit, std::size_t c
 
 // Lists the islands [first, first + count) in patch mode: exactly the islands anchored in each
 // one's driver patch, replayed in id order.
-void listPatch(const SearchInput& in, std::size_t first, std::size_t count,
+void listPatch(const SearchInput& in, std::size_t first, std::size_t count, PolygonRegion& region,
                std::vector<std::uint32_t>& listSize, TaskLists& out) {
-    PolygonRegion region;
     std::vector<std::uint32_t> candidates;
     Lane lane;
     const std::vector<Point>& centers = *in.centers;
@@ -685,6 +686,8 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
     std::vector<std::uint32_t> listSize(n, 0);
     const std::size_t tasks = (n + kIslandsPerTask - 1) / kIslandsPerTask;
     std::vector<TaskLists> taskLists(tasks);
+    // Region marks span the body's polygons: one set per thread, not per task.
+    tbb::enumerable_thread_specific<PolygonRegion> regions;
     forEachIndex(tasks, 2, execution, [&](std::size_t t) {
         const std::size_t first = t * kIslandsPerTask;
         const std::size_t count = std::min(kIslandsPerTask, n - first);
@@ -692,7 +695,7 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
         // Without a radius or a patch every list fills up (islands at one center aside).
         if (!in.limited && !in.usePatch) out.entries.reserve(count * in.capacity);
         if (in.usePatch) {
-            listPatch(in, first, count, listSize, out);
+            listPatch(in, first, count, regions.local(), listSize, out);
         } else {
             listGlobal(in, visit.data() + first, count, listSize, out);
         }

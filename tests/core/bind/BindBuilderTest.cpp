@@ -9,6 +9,7 @@
 #include "core/bind/Islands.h"
 #include "core/bind/Neighbours.h"
 #include "core/record/BindText.h"
+#include "support/PlainNeighbourScan.h"
 #include "support/SyntheticCreature.h"
 
 namespace vorlan {
@@ -430,6 +431,75 @@ TEST(BindBuilder, CreatureBindsAndRoundTrips) {
         const DriverSurface surface = buildDriverSurface(body, polygonStarts(body));
         const BodyTriangleIndex index(surface, body.points);
         EXPECT_EQ(buildBind(scales, body, makeClosestPolygonQuery(index, body), row.options).text, r.text);
+    }
+}
+
+// The parallel build with the indexed neighbour search writes, byte for byte, the text of the
+// plain path: every stage on one thread and the edges from the quadratic scan. Layouts: plates
+// numbered row by row (the search's slow case), scattered plates, and flat plates on an exact
+// grid of a flat body (equal distances everywhere, ties in the samples' triangles too). Each
+// holds enough islands for several parallel tasks.
+TEST(BindBuilder, ParallelBuildWritesThePlainPathsText) {
+    testing::Tube tube;
+    MeshSnapshot grid;
+    const int side = 40;
+    for (int j = 0; j <= side; ++j) {
+        for (int i = 0; i <= side; ++i) grid.points.emplace_back(i, j, 0.0);
+    }
+    for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i) {
+            const int a = j * (side + 1) + i;
+            addPolygon(grid, {a, a + 1, a + side + 2, a + side + 1});
+        }
+    }
+    std::vector<std::pair<double, double>> gridCenters;
+    for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i) gridCenters.emplace_back(i + 0.5, j + 0.5);
+    }
+    testing::Plates rows, scattered;
+    rows.count = scattered.count = 1500;
+    rows.tiled = true;
+    rows.sides = 6;
+    rows.radius = scattered.radius = 0.12;
+    rows.thickness = scattered.thickness = 0.02;
+    BindOptions radiusAndPatch;
+    radiusAndPatch.spacingNeighborRadius = 1.5;
+    radiusAndPatch.collisionRegionMode = RegionMode::Patch;
+    radiusAndPatch.collisionRegionRings = 3;
+    struct Row {
+        const char* name;
+        MeshSnapshot scales, body;
+        BindOptions options;
+    } cases[] = {
+        {"plates in rows", testing::makePlates(tube, rows), testing::makeTubeBody(tube), {}},
+        {"scattered plates", testing::makePlates(tube, scattered), testing::makeTubeBody(tube), {}},
+        {"flat grid, exact ties", platesAt(gridCenters), grid, {}},
+        {"flat grid, radius and collision patches", platesAt(gridCenters), grid, radiusAndPatch},
+    };
+    for (const Row& row : cases) {
+        SCOPED_TRACE(row.name);
+        const BuildResult fast = buildBind(row.scales, row.body, {}, row.options);
+        ASSERT_TRUE(fast.ok) << fast.error;
+
+        BuildResult plain = buildBindRecord(row.scales, row.body, {}, row.options, {}, Execution::Serial);
+        ASSERT_TRUE(plain.ok) << plain.error;
+        BindData& bind = plain.bind;
+        const BindOptions& o = row.options;
+        const DriverSurface surface = buildDriverSurface(row.body, polygonStarts(row.body));
+        std::vector<std::int32_t> anchors;
+        if (o.collisionRegionMode == RegionMode::Patch) {
+            const BodyTriangleIndex index(surface, row.body.points);
+            for (const BindIsland& island : bind.islands)
+                anchors.push_back(index.closestPolygon(island.center).polygon);
+        }
+        bind.spacingEdges =
+            testing::plainNeighbourScan(bind.islands, o.spacingNeighborCount, o.spacingNeighborRadius,
+                                        o.spacingRegionMode, o.spacingRegionRings, surface, anchors);
+        bind.collisionEdges =
+            testing::plainNeighbourScan(bind.islands, o.spacingNeighborCount, o.spacingNeighborRadius,
+                                        o.collisionRegionMode, o.collisionRegionRings, surface, anchors);
+        EXPECT_FALSE(bind.spacingEdges.empty());
+        EXPECT_TRUE(writeBindText(bind) == fast.text);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/bind/Islands.h"
 #include "core/bind/Neighbours.h"
 #include "support/PeakMemory.h"
+#include "support/PlainNeighbourScan.h"
 
 namespace vorlan {
 namespace {
@@ -23,50 +24,6 @@ std::vector<BindIsland> islandsAt(const std::vector<Point>& centers) {
     std::vector<BindIsland> out;
     for (const Point& c : centers) out.push_back(islandAt(c.x, c.y, c.z));
     return out;
-}
-
-// The plain quadratic scan, written out as the contract states it: the reference for the
-// indexed search.
-std::vector<NeighborEdge> referenceEdges(const std::vector<BindIsland>& islands, int k, double radius,
-                                         RegionMode mode, int rings, const DriverSurface& surface,
-                                         const std::vector<std::int32_t>& anchors) {
-    std::vector<NeighborEdge> edges;
-    const std::size_t n = islands.size();
-    if (n <= 1 || k == 0) return edges;
-    const bool usePatch = mode == RegionMode::Patch && anchors.size() == n;
-    const std::size_t kk = std::min<std::size_t>(n - 1, k);
-    const double limit = radius > 0 ? radius * radius : std::numeric_limits<double>::max();
-    std::set<std::pair<int, int>> seen;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::vector<char> mask;
-        if (usePatch) mask = driverPatchMask(surface, anchors[i], rings);
-        std::vector<std::pair<double, int>> list;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (j == i) continue;
-            if (usePatch && !(anchors[j] >= 0 && static_cast<std::size_t>(anchors[j]) < mask.size() &&
-                              mask[anchors[j]])) {
-                continue;
-            }
-            const double d2 = (islands[i].center - islands[j].center).lengthSquared();
-            if (!(d2 > 1e-10 && d2 <= limit)) continue;
-            if (list.size() < kk) {
-                list.emplace_back(d2, static_cast<int>(j));
-                continue;
-            }
-            std::size_t worst = 0;
-            for (std::size_t s = 1; s < list.size(); ++s) {
-                if (list[s].first > list[worst].first) worst = s;
-            }
-            if (list[worst].first > d2) list[worst] = {d2, static_cast<int>(j)};
-        }
-        for (const auto& [d2, j] : list) {
-            const int a = std::min<int>(i, j), b = std::max<int>(i, j);
-            if (!seen.insert({a, b}).second) continue;
-            const Segment sa = footprintSegment(islands[a]), sb = footprintSegment(islands[b]);
-            edges.push_back({a, b, std::sqrt(d2), segmentDistance(sa.start, sa.end, sb.start, sb.end)});
-        }
-    }
-    return edges;
 }
 
 struct EdgeRow {
@@ -291,7 +248,7 @@ TEST(Neighbours, SameEdgesAsThePlainScan) {
         SCOPED_TRACE(::testing::Message() << "trial " << trial << " layout " << layout << " n " << n << " k "
                                           << k << " radius " << radius << " mode " << static_cast<int>(mode));
         expectSame(neighbourEdges(islands, k, radius, mode, rings, quads, anchors),
-                   referenceEdges(islands, k, radius, mode, rings, quads, anchors));
+                   testing::plainNeighbourScan(islands, k, radius, mode, rings, quads, anchors));
     }
 }
 
@@ -331,7 +288,7 @@ TEST(Neighbours, RowOrderedLayoutsGiveThePlainScansEdges) {
         }
         const std::vector<BindIsland> islands = islandsAt(centers);
         const std::vector<NeighborEdge> expected =
-            referenceEdges(islands, row.k, row.radius, RegionMode::Global, 0, {}, {});
+            testing::plainNeighbourScan(islands, row.k, row.radius, RegionMode::Global, 0, {}, {});
         expectSame(neighbourEdges(islands, row.k, row.radius, RegionMode::Global, 0, {}, {}), expected);
         expectSame(
             neighbourEdges(islands, row.k, row.radius, RegionMode::Global, 0, {}, {}, Execution::Serial),
