@@ -1,0 +1,299 @@
+// The creature a user meets: 100k plates of 12 vertices (six-sided prisms) laid in rows around a
+// tube body of 400k points and 800k triangles, numbered row by row as they were laid out. That
+// numbering is the slow case of the exact neighbour search (BindBuildBench's creature has
+// scattered ids). Figures, each beside its reference:
+//   * the whole bind record (every per-island stage and the neighbour edges) and the edge stage
+//     alone, on 1 thread (the serial reference) and on 2; the edge stage also runs the previous
+//     search (PreviousNeighbourSearch.h), the before figure;
+//   * the bind text: written, parsed from warm memory (the reference), and parsed by a fresh
+//     process from a text it has just read, as a scene opens in the host;
+//   * one frame of a deform sequence with convex-hull collision, on 2 threads: the fit alone,
+//     the fit and the solver, and the vertex pass.
+//
+//   build/bench/bench_Creature --benchmark_min_time=1x
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <tbb/global_control.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchMain.h"
+#include "PreviousNeighbourSearch.h"
+#include "core/base/HugePages.h"
+#include "core/bind/BindBuilder.h"
+#include "core/bind/Neighbours.h"
+#include "core/deform/DeformPipeline.h"
+#include "core/record/BindText.h"
+#include "support/SyntheticCreature.h"
+
+extern char** environ;
+
+namespace vorlan::bench {
+namespace {
+
+constexpr int kPlates = 100000;
+
+struct Creature {
+    testing::Tube tube;
+    MeshSnapshot body, scales;
+    std::vector<Point> posedBody;  // the tube bent further, one frame of a sequence
+    BindData bind;
+    std::string text;
+    std::string textPath;  // the text on disk, for the fresh process
+
+    Creature() {
+        tube.rings = 1000;
+        tube.around = 400;
+        testing::Plates plates;
+        plates.count = kPlates;
+        plates.tiled = true;
+        plates.sides = 6;
+        // Cells about square; plates a little wider than half a cell overlap their neighbours.
+        const double cell = std::sqrt(6.283185307179586 * tube.length / kPlates);
+        plates.radius = 0.55 * cell;
+        plates.thickness = 0.15 * plates.radius;
+        plates.lift = 0.05 * plates.radius;
+        body = testing::makeTubeBody(tube);
+        scales = testing::makePlates(tube, plates);
+        testing::Tube posed = tube;
+        posed.bend += 0.1;
+        posedBody = testing::makeTubeBody(posed, false).points;
+        BuildResult built = buildBind(scales, body, {}, {});
+        if (!built.ok) std::fprintf(stderr, "creature: %s\n", built.error.c_str());
+        bind = std::move(built.bind);
+        text = std::move(built.text);
+        char path[] = "/tmp/vorlan_creature_XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd >= 0) {
+            textPath = path;
+            for (std::size_t done = 0; done < text.size();) {
+                const ssize_t n = write(fd, text.data() + done, text.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            close(fd);
+        }
+    }
+    ~Creature() {
+        if (!textPath.empty()) unlink(textPath.c_str());
+    }
+};
+
+Creature& creature() {
+    static Creature c;
+    return c;
+}
+
+void threads(benchmark::State& state, std::unique_ptr<tbb::global_control>& control) {
+    control = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                    static_cast<std::size_t>(state.range(0)));
+    state.counters["threads"] = static_cast<double>(state.range(0));
+}
+
+void BM_BindRecord(benchmark::State& state) {
+    Creature& c = creature();
+    std::unique_ptr<tbb::global_control> control;
+    threads(state, control);
+    for (auto _ : state) {
+        const BuildResult r = buildBindRecord(c.scales, c.body, {}, {});
+        if (!r.ok) state.SkipWithError(r.error.c_str());
+        benchmark::DoNotOptimize(r.islandCount);
+    }
+}
+
+void BM_Edges(benchmark::State& state) {
+    Creature& c = creature();
+    std::unique_ptr<tbb::global_control> control;
+    threads(state, control);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            neighbourEdges(c.bind.islands, 6, 0.0, RegionMode::Global, 0, {}, {}).size());
+}
+
+// The before figure: the search as it was, on one thread.
+void BM_EdgesPrevious(benchmark::State& state) {
+    Creature& c = creature();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            previousNeighbourEdges(c.bind.islands, 6, 0.0, RegionMode::Global, 0, {}, {}).size());
+}
+
+void BM_WriteText(benchmark::State& state) {
+    Creature& c = creature();
+    for (auto _ : state) benchmark::DoNotOptimize(writeBindText(c.bind).size());
+    state.counters["textMB"] = static_cast<double>(c.text.size()) / 1e6;
+}
+
+// The reference of the fresh process: the same parse with memory this process has used before.
+void BM_ParseWarm(benchmark::State& state) {
+    Creature& c = creature();
+    BindData out;
+    std::string error;
+    for (auto _ : state) {
+        if (!parseBindText(c.text, out, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(out.islands.data());
+    }
+    state.counters["textMB"] = static_cast<double>(c.text.size()) / 1e6;
+}
+
+// A fresh process (this program with --load-bind) reads the text into a buffer of its own and
+// parses it, as the host hands a deformer its bindData when a scene opens; it reports both
+// times. The iteration time is the parse; "read" is the file read before it.
+void BM_ParseFreshProcess(benchmark::State& state) {
+    Creature& c = creature();
+    double readSeconds = 0.0;
+    for (auto _ : state) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) {
+            state.SkipWithError("pipe failed");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        std::string self = "/proc/self/exe", flag = "--load-bind";
+        char* argv[] = {self.data(), flag.data(), c.textPath.data(), nullptr};
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        char reply[256] = {};
+        std::size_t got = 0;
+        for (ssize_t n;
+             got + 1 < sizeof reply && (n = read(pipeFds[0], reply + got, sizeof reply - 1 - got)) > 0;)
+            got += static_cast<std::size_t>(n);
+        close(pipeFds[0]);
+        int status = 0;
+        if (spawned == 0) waitpid(child, &status, 0);
+        double readTime = 0.0, parseTime = 0.0;
+        if (spawned != 0 || status != 0 || std::sscanf(reply, "%lf %lf", &readTime, &parseTime) != 2) {
+            state.SkipWithError("the fresh process failed");
+            break;
+        }
+        state.SetIterationTime(parseTime);
+        readSeconds += readTime;
+    }
+    state.counters["read_s"] =
+        readSeconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+int loadBindInFreshProcess(const char* path) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return 1;
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = read(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return 1;
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    const Clock::time_point read = Clock::now();
+    BindData bind;
+    std::string error;
+    if (!parseBindText(text, bind, error)) return 1;
+    const Clock::time_point parsed = Clock::now();
+    std::printf("%.6f %.6f\n", std::chrono::duration<double>(read - start).count(),
+                std::chrono::duration<double>(parsed - read).count());
+    return 0;
+}
+
+// One frame of a sequence with convex-hull collision. Each stage's figure is measured with the
+// bind's contact cache already filled by an earlier frame, as in a sequence.
+struct Frame {
+    BindData bind;
+    DeformSettings settings;
+    DeformFlags flags;
+    Frame() {
+        Creature& c = creature();
+        std::string error;
+        parseBindText(c.text, bind, error);
+        settings.collisionStrength = 1.0;
+        settings.collisionMode = CollisionMode::ConvexHull;
+        flags = deformFlags(settings, bind);
+        prepareIslandTransforms(bind, c.posedBody, settings, flags, nullptr);
+    }
+};
+
+Frame& frame() {
+    static Frame f;
+    return f;
+}
+
+void BM_FrameFit(benchmark::State& state) {
+    Frame& f = frame();
+    std::unique_ptr<tbb::global_control> control;
+    threads(state, control);
+    DeformFlags fitOnly = f.flags;
+    fitOnly.solverNeeded = false;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            prepareIslandTransforms(f.bind, creature().posedBody, f.settings, fitOnly, nullptr).poses.data());
+}
+
+void BM_FrameFitAndSolve(benchmark::State& state) {
+    Frame& f = frame();
+    std::unique_ptr<tbb::global_control> control;
+    threads(state, control);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            prepareIslandTransforms(f.bind, creature().posedBody, f.settings, f.flags, nullptr).poses.data());
+}
+
+void BM_FrameVertexPass(benchmark::State& state) {
+    Frame& f = frame();
+    std::unique_ptr<tbb::global_control> control;
+    threads(state, control);
+    const IslandTransforms t =
+        prepareIslandTransforms(f.bind, creature().posedBody, f.settings, f.flags, nullptr);
+    const VertexPassContext context =
+        makeVertexPassContext(f.bind, t, f.settings, f.flags, Matrix4::identity());
+    std::vector<Point> points = creature().scales.points;
+    std::vector<double> weights(points.size(), 1.0);
+    VertexArrays arrays;
+    arrays.points = points.data();
+    arrays.weights = weights.data();
+    arrays.count = points.size();
+    for (auto _ : state) {
+        std::copy(creature().scales.points.begin(), creature().scales.points.end(), points.begin());
+        runVertexPass(context, arrays);
+        benchmark::DoNotOptimize(points.data());
+    }
+}
+
+}  // namespace
+}  // namespace vorlan::bench
+
+using namespace vorlan::bench;
+BENCHMARK(BM_BindRecord)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Edges)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_EdgesPrevious)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ParseWarm)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ParseFreshProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_FrameFit)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_FrameFitAndSolve)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_FrameVertexPass)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--load-bind") == 0) return loadBindInFreshProcess(argv[2]);
+    return vorlan::bench::runBenchmarks(argc, argv);
+}
