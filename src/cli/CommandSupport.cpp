@@ -15,9 +15,9 @@ int Console::fail(const std::string& message) const {
 }
 
 bool loadObjFile(const std::string& path, io::ObjMesh& mesh, std::string& error) {
-    std::string text;
-    if (!io::readTextFile(path, text, error)) return false;
-    io::ObjParseResult parsed = io::parseObj(text, path);
+    io::FileText text;
+    if (!io::readFileText(path, text, error)) return false;
+    io::ObjParseResult parsed = io::parseObj(text.view(), path);
     if (!parsed.ok) {
         error = parsed.error;
         return false;
@@ -27,9 +27,9 @@ bool loadObjFile(const std::string& path, io::ObjMesh& mesh, std::string& error)
 }
 
 bool loadBindFile(const std::string& path, BindData& bind, std::string& error) {
-    std::string text;
-    if (!io::readTextFile(path, text, error)) return false;
-    return parseBindText(text, bind, error);
+    io::FileText text;
+    if (!io::readFileText(path, text, error)) return false;
+    return parseBindText(text.view(), bind, error);
 }
 
 }  // namespace vorlan::cli

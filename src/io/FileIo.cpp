@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+
+#include "core/base/HugePages.h"
 
 namespace vorlan::io {
 
@@ -73,6 +77,56 @@ bool readTextFile(const std::string& path, std::string& text, std::string& error
         text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    return true;
+}
+
+bool readFileText(const std::string& path, FileText& text, std::string& error) {
+    text = FileText{};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": " + reason(errno) + ".";
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = path + ": is a directory.";
+        return false;
+    }
+    // A regular file's size is known: one byte more lets the read that finds its end return 0
+    // without growing. Anything else (a pipe, or a file that grew meanwhile) doubles as it comes.
+    const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+    std::size_t capacity = 0, size = 0;
+    std::unique_ptr<char[]> data;
+    for (;;) {
+        if (size == capacity) {
+            const std::size_t grown = capacity == 0 && sized
+                                          ? static_cast<std::size_t>(st.st_size) + 1
+                                          : std::max<std::size_t>(capacity * 2, std::size_t{1} << 16);
+            std::unique_ptr<char[]> larger(new (std::nothrow) char[grown]);
+            if (!larger) {
+                ::close(fd);
+                error = path + ": file too large to read.";
+                return false;
+            }
+            adviseHugePages(larger.get(), grown);
+            if (size > 0) std::memcpy(larger.get(), data.get(), size);
+            data = std::move(larger);
+            capacity = grown;
+        }
+        const ssize_t n = ::read(fd, data.get() + size, capacity - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = path + ": " + reason(errno) + ".";
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.data_ = std::move(data);
+    text.size_ = size;
     return true;
 }
 

@@ -6,13 +6,31 @@
 // OutputSet destroyed before commit(), leaves no temporary and no new output behind.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlan::io {
 
 // Reads the whole file. On failure returns false with "<path>: <reason>." in `error`.
 bool readTextFile(const std::string& path, std::string& text, std::string& error);
+
+// A whole input file in one buffer. Sized from the file and filled by the kernel's read straight
+// into memory nothing has touched before (no zero fill, no intermediate copy), offered as huge
+// pages: a large bind or mesh then costs a page fault per 2 MiB instead of per 4 KiB.
+class FileText {
+public:
+    std::string_view view() const { return {data_.get(), size_}; }
+
+private:
+    friend bool readFileText(const std::string& path, FileText& text, std::string& error);
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
+// As readTextFile. Files whose size fstat does not give (pipes) are read as they come.
+bool readFileText(const std::string& path, FileText& text, std::string& error);
 
 class OutputSet {
 public:

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
 #include "io/FileIo.h"
 #include "support/ScratchDir.h"
 
@@ -58,6 +63,38 @@ TEST(FileIo, ReadErrorsNameTheFile) {
     dir.write("x.txt", std::string("a\0b", 3));
     ASSERT_TRUE(readTextFile(dir.file("x.txt"), text, error));
     EXPECT_EQ(text, std::string("a\0b", 3));
+}
+
+// The whole-buffer reader: a regular file read in one go (sized one past its end), an empty one,
+// one larger than the first buffer a pipe gets, and a pipe, whose size fstat does not give.
+TEST(FileIo, FileTextHoldsTheWholeFile) {
+    ScratchDir dir;
+    std::string large(200000, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 7) large[i] = static_cast<char>('a' + i % 26);
+    struct Row {
+        const char* name;
+        std::string content;
+    } rows[] = {{"bytes with a zero", std::string("a\0b", 3)}, {"empty", ""}, {"large", large}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir.write("f", row.content);
+        FileText text;
+        std::string error;
+        ASSERT_TRUE(readFileText(dir.file("f"), text, error)) << error;
+        EXPECT_EQ(text.view(), row.content);
+    }
+    FileText text;
+    std::string error;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << large; });
+    EXPECT_TRUE(readFileText(fifo, text, error)) << error;
+    writer.join();
+    EXPECT_EQ(text.view(), large);
+    EXPECT_FALSE(readFileText(dir.file("none.obj"), text, error));
+    EXPECT_EQ(error, dir.file("none.obj") + ": No such file or directory.");
+    EXPECT_FALSE(readFileText(dir.path(), text, error));
+    EXPECT_EQ(error, dir.path() + ": is a directory.");
 }
 
 TEST(FileIo, MakesNestedDirectories) {

@@ -234,14 +234,15 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
                 error = std::move(sampled.error);
                 return;
             }
-            island.samples = std::move(sampled.samples);
+            const std::vector<DriverSample>& samples = sampled.samples;
             // The rest frame only orients the driver normal and the footprint here; it does not
             // leave the builder, as the text does not carry it.
             const Matrix4 frame =
-                island.samples.empty() ? Matrix4::identity() : restFrame(island.samples.front(), body.points);
-            const DriverNormal driver = driverNormalAndStability(island.samples, body.points, frame);
+                samples.empty() ? Matrix4::identity() : restFrame(samples.front(), body.points);
+            const DriverNormal driver = driverNormalAndStability(samples, body.points, frame);
             island.driverNormal = driver.normal;
             island.driverNormalStability = driver.stability;
+            island.samples.assign(samples.begin(), samples.end());
 
             const Vec3 faceNormal =
                 islandFaceNormal(partition.islandPolygons[id], scales, scalesStarts, frame.row(2));
@@ -256,8 +257,8 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
             for (std::int32_t v : vertices)
                 islandPoints.push_back(scales.points[static_cast<std::size_t>(v)]);
             CollisionHull hull = buildCollisionHull(islandPoints);
-            island.collisionHull = std::move(hull.points);
-            island.collisionTriangles = std::move(hull.triangles);
+            island.collisionHull.assign(hull.points.begin(), hull.points.end());
+            island.collisionTriangles.assign(hull.triangles.begin(), hull.triangles.end());
         });
         for (std::string& error : taskErrors) {
             if (!error.empty()) return failure(std::move(error));

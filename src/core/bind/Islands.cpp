@@ -262,7 +262,8 @@ void computeFootprint(const std::vector<std::int32_t>& vertexIds, const std::vec
         footprintRadius = std::max(footprintRadius, std::hypot(std::max(std::fabs(x) - h, 0.0), y));
     }
     island.footprintRadius = footprintRadius;
-    island.hull = convexOutline(std::move(flat));
+    const std::vector<Point> outline = convexOutline(std::move(flat));
+    island.hull.assign(outline.begin(), outline.end());
 }
 
 }  // namespace vorlan

@@ -69,14 +69,12 @@ double segmentDistance(const Point& p1, const Point& q1, const Point& p2, const 
     return ((p1 + d1 * s) - (p2 + d2 * t)).length();
 }
 
-bool isClosedConvexHull(const std::vector<Point>& points,
-                        const std::vector<std::array<std::int32_t, 3>>& triangles) {
+bool isClosedConvexHull(ArrayView<Point> points, ArrayView<std::array<std::int32_t, 3>> triangles) {
     HullCheckScratch scratch;
     return isClosedConvexHull(points, triangles, scratch);
 }
 
-bool isClosedConvexHull(const std::vector<Point>& points,
-                        const std::vector<std::array<std::int32_t, 3>>& triangles,
+bool isClosedConvexHull(ArrayView<Point> points, ArrayView<std::array<std::int32_t, 3>> triangles,
                         HullCheckScratch& scratch) {
     const std::size_t v = points.size(), f = triangles.size();
     if (v == 0 && f == 0) return true;

@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/ArrayView.h"
 #include "core/base/Math.h"
+#include "core/record/RecordArena.h"
 
 namespace vorlan {
 
@@ -34,7 +36,8 @@ struct DriverSample {
     double weight = 0.0;                                 // >= 0, its weight in the fit
 };
 
-// Rest geometry and driver samples of one island (one connected piece of the scales mesh).
+// Rest geometry and driver samples of one island (one connected piece of the scales mesh). Its
+// lists are plain vectors unless a parsed bind put them in its arena (RecordArena.h).
 struct BindIsland {
     Point center;
     double radius = 0.0;
@@ -49,11 +52,11 @@ struct BindIsland {
     double footprintRadius = 0.0;
     // 2D outline in footprint coordinates: x along footprintAxis, y along
     // footprintNormal × footprintAxis, relative to footprintCenter; z = 0.
-    std::vector<Point> hull;
+    RecordList<Point> hull;
     // Closed convex collision hull in the space of `center`, with outward triangles.
-    std::vector<Point> collisionHull;
-    std::vector<std::array<std::int32_t, 3>> collisionTriangles;
-    std::vector<DriverSample> samples;
+    RecordList<Point> collisionHull;
+    RecordList<std::array<std::int32_t, 3>> collisionTriangles;
+    RecordList<DriverSample> samples;
 };
 
 struct NeighborEdge {
@@ -100,8 +103,12 @@ double segmentDistance(const Point& p1, const Point& q1, const Point& p2, const 
 // The collision hull test: true for an empty hull (no points, no triangles), otherwise only
 // for a closed, consistently outward-oriented, convex triangle mesh over all the points with
 // positive volume. Scale-free: the points are normalised to their bounding box first.
-bool isClosedConvexHull(const std::vector<Point>& points,
-                        const std::vector<std::array<std::int32_t, 3>>& triangles);
+bool isClosedConvexHull(ArrayView<Point> points, ArrayView<std::array<std::int32_t, 3>> triangles);
+template <class Points, class Triangles>
+bool isClosedConvexHull(const Points& points, const Triangles& triangles) {
+    return isClosedConvexHull(ArrayView<Point>{points.data(), points.size()},
+                              ArrayView<std::array<std::int32_t, 3>>{triangles.data(), triangles.size()});
+}
 
 // Working buffers of the hull test, for callers that test many hulls in a row (the text reader
 // tests one per island) and want no allocation per hull.
@@ -111,7 +118,7 @@ struct HullCheckScratch {
     std::vector<std::array<std::int32_t, 3>> sortedTriangles;
     std::vector<std::uint64_t> edgeKeys;
 };
-bool isClosedConvexHull(const std::vector<Point>& points,
-                        const std::vector<std::array<std::int32_t, 3>>& triangles, HullCheckScratch& scratch);
+bool isClosedConvexHull(ArrayView<Point> points, ArrayView<std::array<std::int32_t, 3>> triangles,
+                        HullCheckScratch& scratch);
 
 }  // namespace vorlan

@@ -318,6 +318,7 @@ public:
 
         if (!in_.keyword("scaleIds")) return fail("bindData is missing scaleIds.");
         reserveAhead(out_.scaleIds, vertexCount);
+        adviseHugePages(out_.scaleIds);
         for (std::int32_t v = 0; v < vertexCount; ++v) {
             std::int32_t id = -1;
             if (!in_.number(id)) return fail("bindData scaleIds ended early.");
@@ -337,7 +338,11 @@ public:
         std::vector<char> seen(static_cast<std::size_t>(islandCount), 0);
         std::vector<std::int32_t> ids;
         reserveAhead(out_.islands, islandCount);
+        adviseHugePages(out_.islands);
         reserveAhead(ids, islandCount);
+        // The islands' lists go to one arena, sized by the text (a bound on what they hold
+        // unless numbers are written very short; it grows past that).
+        arena_ = std::make_shared<RecordArena>(static_cast<std::size_t>(length_));
         for (std::int32_t record = 0; record < islandCount; ++record) {
             std::int32_t id = 0;
             if (!keywordAndCount(in_, "island", id)) return fail("bindData is missing an island record.");
@@ -395,12 +400,18 @@ private:
     // inflated by a corrupt text then reserves no more than the text's size (and reserved
     // memory is only touched by items actually read). A true count is reserved exactly unless
     // its items are written shorter than they are in memory; the list then grows as it is read.
-    template <class T>
-    void reserveAhead(std::vector<T>& list, std::int32_t count) {
+    template <class List>
+    void reserveAhead(List& list, std::int32_t count) {
+        using T = typename List::value_type;
         list.reserve(std::min(static_cast<std::size_t>(count), in_.remaining() / sizeof(T)));
     }
 
     bool readIsland(BindIsland& island) {
+        island.hull = RecordList<Point>(RecordAllocator<Point>(arena_));
+        island.collisionHull = RecordList<Point>(RecordAllocator<Point>(arena_));
+        island.collisionTriangles =
+            RecordList<std::array<std::int32_t, 3>>(RecordAllocator<std::array<std::int32_t, 3>>(arena_));
+        island.samples = RecordList<DriverSample>(RecordAllocator<DriverSample>(arena_));
         if (!in_.keyword("center")) return fail("bindData island is missing its rest center.");
         if (!in_.point(island.center)) return fail("bindData island has an invalid rest center.");
 
@@ -453,7 +464,10 @@ private:
                 if (!in_.number(v) || v < 0 || v >= pointCount)
                     return fail("bindData island has invalid collision triangle vertex indices.");
         }
-        if (!isClosedConvexHull(island.collisionHull, island.collisionTriangles, hullScratch_))
+        if (!isClosedConvexHull(ArrayView<Point>{island.collisionHull.data(), island.collisionHull.size()},
+                                ArrayView<std::array<std::int32_t, 3>>{island.collisionTriangles.data(),
+                                                                       island.collisionTriangles.size()},
+                                hullScratch_))
             return fail("bindData collision hull must be a closed, outward-oriented convex volume.");
 
         if (!in_.keyword("driverNormal") || !in_.vector(island.driverNormal) ||
@@ -511,6 +525,7 @@ private:
         if (!keywordAndCount(in_, countKeyword, count) || count < 0) return fail(badCount);
         if (static_cast<std::uint64_t>(count) > length_ / 16) return fail(countTooLarge);
         reserveAhead(edges, count);
+        adviseHugePages(edges);
         for (std::int32_t i = 0; i < count; ++i) {
             NeighborEdge& e = edges.emplace_back();
             if (!in_.keyword(recordKeyword)) return fail(missingRecord);
@@ -523,7 +538,14 @@ private:
         return true;
     }
 
+    // Offers a list's reserved storage to the kernel as huge pages before it is written.
+    template <class List>
+    static void adviseHugePages(const List& list) {
+        vorlan::adviseHugePages(list.data(), list.capacity() * sizeof(typename List::value_type));
+    }
+
     TokenReader in_;
+    std::shared_ptr<RecordArena> arena_;
     HullCheckScratch hullScratch_;
     std::uint64_t length_;
     BindData& out_;

@@ -156,7 +156,7 @@ TEST(IslandPlacement, SolverShapesAndDeformerAgree) {
     const IslandTransforms transforms =
         prepareIslandTransforms(bind, testing::transformed(body, motion), deform, flags, nullptr);
     const VertexPassContext context = makeVertexPassContext(bind, transforms, deform, flags, Matrix4{});
-    std::vector<Point> moved = island.collisionHull;
+    std::vector<Point> moved(island.collisionHull.begin(), island.collisionHull.end());
     VertexArrays arrays;
     arrays.points = moved.data();
     arrays.count = moved.size();
