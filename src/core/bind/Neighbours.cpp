@@ -743,7 +743,7 @@ std::vector<NeighborEdge> neighbourEdges(const std::vector<BindIsland>& islands,
         const std::size_t first = t * kIslandsPerTask;
         for (std::size_t i = first; i < std::min(n, first + kIslandsPerTask); ++i) {
             std::size_t count = 0;
-            for (std::size_t s = 0; s < listSize[i]; ++s) count += firstListed(i, s) ? 1 : 0;
+            for (std::size_t s = 0; s < listSize[i]; ++s) count += firstListed(i, s) ? 1u : 0u;
             edgeStart[i + 1] = count;
         }
     });
