@@ -4,13 +4,15 @@
 // scattered ids). Figures, each beside its reference:
 //   * the whole bind record (every per-island stage and the neighbour edges) and the edge stage
 //     alone, on 1 thread (the serial reference) and on 2; the edge stage also runs the previous
-//     search (PreviousNeighbourSearch.h), the before figure;
-//   * the bind text: written, parsed from warm memory (the reference), and parsed by a fresh
-//     process from a text it has just read, as a scene opens in the host;
+//     search (PreviousNeighbourSearch.h), the before figure, and both run on the same islands
+//     numbered at random;
+//   * the bind text: written, parsed from warm memory (the reference), and loaded (read and
+//     parsed) by a fresh process, as the tool loads it and as a scene opens in the host;
 //   * one frame of a deform sequence with convex-hull collision, on 2 threads: the fit alone,
 //     the fit and the solver, and the vertex pass.
 //
-//   build/bench/bench_Creature --benchmark_min_time=1x
+//   build/bench/bench_Creature
+//   build/bench/bench_Creature --write-objs DIR   (the creature as OBJ files, for the tool)
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -20,11 +22,13 @@
 #include <tbb/global_control.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,8 @@
 #include "core/bind/Neighbours.h"
 #include "core/deform/DeformPipeline.h"
 #include "core/record/BindText.h"
+#include "io/FileIo.h"
+#include "io/Obj.h"
 #include "support/SyntheticCreature.h"
 
 extern char** environ;
@@ -43,6 +49,23 @@ namespace vorlan::bench {
 namespace {
 
 constexpr int kPlates = 100000;
+
+// The tube (1000 rings of 400 quads) and its plates, numbered row by row.
+void makeCreatureMeshes(testing::Tube& tube, MeshSnapshot& body, MeshSnapshot& scales) {
+    tube.rings = 1000;
+    tube.around = 400;
+    testing::Plates plates;
+    plates.count = kPlates;
+    plates.tiled = true;
+    plates.sides = 6;
+    // Cells about square; plates a little wider than half a cell overlap their neighbours.
+    const double cell = std::sqrt(6.283185307179586 * tube.length / kPlates);
+    plates.radius = 0.55 * cell;
+    plates.thickness = 0.15 * plates.radius;
+    plates.lift = 0.05 * plates.radius;
+    body = testing::makeTubeBody(tube);
+    scales = testing::makePlates(tube, plates);
+}
 
 struct Creature {
     testing::Tube tube;
@@ -53,19 +76,7 @@ struct Creature {
     std::string textPath;  // the text on disk, for the fresh process
 
     Creature() {
-        tube.rings = 1000;
-        tube.around = 400;
-        testing::Plates plates;
-        plates.count = kPlates;
-        plates.tiled = true;
-        plates.sides = 6;
-        // Cells about square; plates a little wider than half a cell overlap their neighbours.
-        const double cell = std::sqrt(6.283185307179586 * tube.length / kPlates);
-        plates.radius = 0.55 * cell;
-        plates.thickness = 0.15 * plates.radius;
-        plates.lift = 0.05 * plates.radius;
-        body = testing::makeTubeBody(tube);
-        scales = testing::makePlates(tube, plates);
+        makeCreatureMeshes(tube, body, scales);
         testing::Tube posed = tube;
         posed.bend += 0.1;
         posedBody = testing::makeTubeBody(posed, false).points;
@@ -129,6 +140,33 @@ void BM_EdgesPrevious(benchmark::State& state) {
             previousNeighbourEdges(c.bind.islands, 6, 0.0, RegionMode::Global, 0, {}, {}).size());
 }
 
+// The same islands numbered at random (a fixed shuffle): the case the search was already fast in,
+// which must not lose.
+const std::vector<BindIsland>& scatteredIslands() {
+    static const std::vector<BindIsland> shuffled = [] {
+        std::vector<BindIsland> islands = creature().bind.islands;
+        std::mt19937_64 rng(7);
+        std::shuffle(islands.begin(), islands.end(), rng);
+        return islands;
+    }();
+    return shuffled;
+}
+
+void BM_EdgesScattered(benchmark::State& state) {
+    const std::vector<BindIsland>& islands = scatteredIslands();
+    std::unique_ptr<tbb::global_control> control;
+    threads(state, control);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(neighbourEdges(islands, 6, 0.0, RegionMode::Global, 0, {}, {}).size());
+}
+
+void BM_EdgesScatteredPrevious(benchmark::State& state) {
+    const std::vector<BindIsland>& islands = scatteredIslands();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            previousNeighbourEdges(islands, 6, 0.0, RegionMode::Global, 0, {}, {}).size());
+}
+
 void BM_WriteText(benchmark::State& state) {
     Creature& c = creature();
     for (auto _ : state) benchmark::DoNotOptimize(writeBindText(c.bind).size());
@@ -147,12 +185,13 @@ void BM_ParseWarm(benchmark::State& state) {
     state.counters["textMB"] = static_cast<double>(c.text.size()) / 1e6;
 }
 
-// A fresh process (this program with --load-bind) reads the text into a buffer of its own and
-// parses it, as the host hands a deformer its bindData when a scene opens; it reports both
-// times. The iteration time is the parse; "read" is the file read before it.
-void BM_ParseFreshProcess(benchmark::State& state) {
+// A fresh process (this program with --load-bind) loads the text as the tool does: read into a
+// buffer of its own, then parsed, as a scene that opens hands the deformer its bindData. The
+// iteration time is the load (read and parse), judged against the warm parse; "read_s" and
+// "parse_s" split it.
+void BM_LoadFreshProcess(benchmark::State& state) {
     Creature& c = creature();
-    double readSeconds = 0.0;
+    double readSeconds = 0.0, parseSeconds = 0.0;
     for (auto _ : state) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) {
@@ -182,34 +221,59 @@ void BM_ParseFreshProcess(benchmark::State& state) {
             state.SkipWithError("the fresh process failed");
             break;
         }
-        state.SetIterationTime(parseTime);
+        state.SetIterationTime(readTime + parseTime);
         readSeconds += readTime;
+        parseSeconds += parseTime;
     }
-    state.counters["read_s"] =
-        readSeconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["read_s"] = readSeconds / runs;
+    state.counters["parse_s"] = parseSeconds / runs;
 }
 
+// What the tool and the plug-in's file open do: the whole file read into one buffer, then parsed.
 int loadBindInFreshProcess(const char* path) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) return 1;
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = read(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return 1;
-        done += static_cast<std::size_t>(n);
-    }
-    close(fd);
+    io::FileText text;
+    std::string error;
+    if (!io::readFileText(path, text, error)) return 1;
     const Clock::time_point read = Clock::now();
     BindData bind;
-    std::string error;
-    if (!parseBindText(text, bind, error)) return 1;
+    if (!parseBindText(text.view(), bind, error)) return 1;
     const Clock::time_point parsed = Clock::now();
     std::printf("%.6f %.6f\n", std::chrono::duration<double>(read - start).count(),
                 std::chrono::duration<double>(parsed - read).count());
     return 0;
+}
+
+// The creature as OBJ files, to run the vorlan tool on it as a user would: scales.obj and
+// body.obj at rest, and body.0001.obj ... body.0003.obj bent a little further each frame.
+int writeCreatureObjs(const std::string& folder) {
+    const auto toObj = [](const MeshSnapshot& mesh) {
+        io::ObjMesh obj;
+        obj.positions = mesh.points;
+        obj.positionArity.assign(mesh.points.size(), 3);
+        obj.faceSizes = mesh.polygonVertexCounts;
+        for (std::int32_t v : mesh.polygonVertexIds) obj.corners.push_back({v, -1, -1});
+        return io::writeObj(obj);
+    };
+    testing::Tube tube;
+    MeshSnapshot body, scales;
+    makeCreatureMeshes(tube, body, scales);
+    std::string error;
+    io::OutputSet out;
+    bool ok = out.stage(folder + "/scales.obj", toObj(scales), error) &&
+              out.stage(folder + "/body.obj", toObj(body), error);
+    for (int f = 1; ok && f <= 3; ++f) {
+        testing::Tube posed = tube;
+        posed.bend += 0.1 * f;
+        char name[32];
+        std::snprintf(name, sizeof name, "/body.%04d.obj", f);
+        ok = out.stage(folder + name, toObj(testing::makeTubeBody(posed, false)), error);
+    }
+    if (ok) ok = out.commit(error);
+    if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
+    return ok ? 0 : 1;
 }
 
 // One frame of a sequence with convex-hull collision. Each stage's figure is measured with the
@@ -282,18 +346,17 @@ using namespace vorlan::bench;
 BENCHMARK(BM_BindRecord)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Edges)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_EdgesPrevious)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EdgesScattered)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_EdgesScatteredPrevious)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_ParseWarm)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_ParseFreshProcess)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(3);
+BENCHMARK(BM_LoadFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_FrameFit)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_FrameFitAndSolve)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_FrameVertexPass)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--load-bind") == 0) return loadBindInFreshProcess(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--write-objs") == 0) return writeCreatureObjs(argv[2]);
     return vorlan::bench::runBenchmarks(argc, argv);
 }
