@@ -8,8 +8,9 @@
 //     numbered at random;
 //   * the bind text: written, parsed from warm memory (the reference), and loaded (read and
 //     parsed) by a fresh process, as the tool loads it and as a scene opens in the host;
-//   * one frame of a deform sequence with convex-hull collision, on 2 threads: the fit alone,
-//     the fit and the solver, and the vertex pass.
+//   * one frame of a deform sequence with convex-hull collision, on 2 threads, stage by stage as
+//     the tool runs it: the posed body read from OBJ text, the fit alone, the fit and the
+//     solver, the vertex pass, and the deformed scales written as OBJ text.
 //
 //   build/bench/bench_Creature
 //   build/bench/bench_Creature --write-objs DIR   (the creature as OBJ files, for the tool)
@@ -17,6 +18,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tbb/global_control.h>
@@ -188,10 +190,11 @@ void BM_ParseWarm(benchmark::State& state) {
 // A fresh process (this program with --load-bind) loads the text as the tool does: read into a
 // buffer of its own, then parsed, as a scene that opens hands the deformer its bindData. The
 // iteration time is the load (read and parse), judged against the warm parse; "read_s" and
-// "parse_s" split it.
+// "parse_s" split it, and "cpu_s" is the processor time it took (user and system, page faults
+// included), to set beside the warm parse's CPU column when the machine is busy.
 void BM_LoadFreshProcess(benchmark::State& state) {
     Creature& c = creature();
-    double readSeconds = 0.0, parseSeconds = 0.0;
+    double readSeconds = 0.0, parseSeconds = 0.0, cpuSeconds = 0.0;
     for (auto _ : state) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) {
@@ -216,23 +219,46 @@ void BM_LoadFreshProcess(benchmark::State& state) {
         close(pipeFds[0]);
         int status = 0;
         if (spawned == 0) waitpid(child, &status, 0);
-        double readTime = 0.0, parseTime = 0.0;
-        if (spawned != 0 || status != 0 || std::sscanf(reply, "%lf %lf", &readTime, &parseTime) != 2) {
+        double readTime = 0.0, parseTime = 0.0, cpuTime = 0.0;
+        if (spawned != 0 || status != 0 ||
+            std::sscanf(reply, "%lf %lf %lf", &readTime, &parseTime, &cpuTime) != 3) {
             state.SkipWithError("the fresh process failed");
             break;
         }
         state.SetIterationTime(readTime + parseTime);
         readSeconds += readTime;
         parseSeconds += parseTime;
+        cpuSeconds += cpuTime;
     }
     const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["read_s"] = readSeconds / runs;
     state.counters["parse_s"] = parseSeconds / runs;
+    state.counters["cpu_s"] = cpuSeconds / runs;
+}
+
+io::ObjMesh objMesh(const MeshSnapshot& mesh) {
+    io::ObjMesh obj;
+    obj.positions = mesh.points;
+    obj.positionArity.assign(mesh.points.size(), 3);
+    obj.faceSizes = mesh.polygonVertexCounts;
+    obj.corners.reserve(mesh.polygonVertexIds.size());
+    for (std::int32_t v : mesh.polygonVertexIds) obj.corners.push_back({v, -1, -1});
+    return obj;
 }
 
 // What the tool and the plug-in's file open do: the whole file read into one buffer, then parsed.
+// Prints the read and parse times and the process's processor time (user and system) over both.
 int loadBindInFreshProcess(const char* path) {
     using Clock = std::chrono::steady_clock;
+    const auto cpuSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+        };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    };
+    const double cpuStart = cpuSeconds();
     const Clock::time_point start = Clock::now();
     io::FileText text;
     std::string error;
@@ -241,22 +267,15 @@ int loadBindInFreshProcess(const char* path) {
     BindData bind;
     if (!parseBindText(text.view(), bind, error)) return 1;
     const Clock::time_point parsed = Clock::now();
-    std::printf("%.6f %.6f\n", std::chrono::duration<double>(read - start).count(),
-                std::chrono::duration<double>(parsed - read).count());
+    std::printf("%.6f %.6f %.6f\n", std::chrono::duration<double>(read - start).count(),
+                std::chrono::duration<double>(parsed - read).count(), cpuSeconds() - cpuStart);
     return 0;
 }
 
 // The creature as OBJ files, to run the vorlan tool on it as a user would: scales.obj and
 // body.obj at rest, and body.0001.obj ... body.0003.obj bent a little further each frame.
 int writeCreatureObjs(const std::string& folder) {
-    const auto toObj = [](const MeshSnapshot& mesh) {
-        io::ObjMesh obj;
-        obj.positions = mesh.points;
-        obj.positionArity.assign(mesh.points.size(), 3);
-        obj.faceSizes = mesh.polygonVertexCounts;
-        for (std::int32_t v : mesh.polygonVertexIds) obj.corners.push_back({v, -1, -1});
-        return io::writeObj(obj);
-    };
+    const auto toObj = [](const MeshSnapshot& mesh) { return io::writeObj(objMesh(mesh)); };
     testing::Tube tube;
     MeshSnapshot body, scales;
     makeCreatureMeshes(tube, body, scales);
@@ -296,6 +315,25 @@ struct Frame {
 Frame& frame() {
     static Frame f;
     return f;
+}
+
+// The tool's per-frame file work: the posed body read from its OBJ text, and the deformed scales
+// written as OBJ text (the file system left out).
+void BM_FrameReadBody(benchmark::State& state) {
+    testing::Tube posed = creature().tube;
+    posed.bend += 0.1;
+    const std::string text = io::writeObj(objMesh(testing::makeTubeBody(posed, false)));
+    for (auto _ : state) {
+        const io::ObjParseResult parsed = io::parseObj(text, "body.obj");
+        if (!parsed.ok) state.SkipWithError(parsed.error.c_str());
+        benchmark::DoNotOptimize(parsed.mesh.positions.data());
+    }
+    state.counters["textMB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+void BM_FrameWriteScales(benchmark::State& state) {
+    const io::ObjMesh scales = objMesh(creature().scales);
+    for (auto _ : state) benchmark::DoNotOptimize(io::writeObj(scales).size());
 }
 
 void BM_FrameFit(benchmark::State& state) {
@@ -351,6 +389,8 @@ BENCHMARK(BM_EdgesScatteredPrevious)->Unit(benchmark::kMillisecond)->Repetitions
 BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_ParseWarm)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_LoadFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_FrameReadBody)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_FrameWriteScales)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_FrameFit)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_FrameFitAndSolve)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_FrameVertexPass)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3);
