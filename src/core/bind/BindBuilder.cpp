@@ -117,7 +117,7 @@ constexpr std::size_t kIslandsPerTask = 256;
 // Islands built per wave: the progress callback and a caller's query are served from the calling
 // thread between waves, so a wave is a few tenths of a second at most, and enough tasks for two
 // threads to share evenly.
-constexpr std::size_t kIslandsPerWave = 32 * kIslandsPerTask;
+constexpr std::size_t kIslandsPerWave = 16 * kIslandsPerTask;
 
 BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body,
                             const ClosestPolygonQuery& query, const BindOptions& options,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "core/bind/BindBuilder.h"
 #include "core/bind/BodyTriangleIndex.h"
@@ -253,6 +254,55 @@ TEST(BindBuilder, ProgressIsHeardAndCanStopTheBuild) {
         EXPECT_TRUE(r.bind.islands.empty());
         EXPECT_EQ(calls, stopAt + 1);
     }
+}
+
+// A host's query and progress callback may not be called off the host's thread. With islands
+// enough for several parallel waves, both are called from the caller's thread only, progress
+// hears every island in order, the query's answers land on the islands that asked (the text is
+// the one built with the core's own index), and a stop in a later wave ends the build there.
+TEST(BindBuilder, QueryAndProgressStayOnTheCallingThread) {
+    testing::Tube tube;
+    testing::Plates plates;
+    plates.count = 5000;
+    plates.sides = 3;
+    plates.radius = 0.03;
+    plates.thickness = 0.005;
+    const MeshSnapshot scales = testing::makePlates(tube, plates);
+    const MeshSnapshot body = testing::makeTubeBody(tube);
+    const DriverSurface surface = buildDriverSurface(body, polygonStarts(body));
+    const BodyTriangleIndex index(surface, body.points);
+    const ClosestPolygonQuery own = makeClosestPolygonQuery(index, body);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::size_t offThread = 0, queries = 0;
+    const ClosestPolygonQuery host = [&](const Point& p) {
+        offThread += std::this_thread::get_id() != caller ? 1 : 0;
+        ++queries;
+        return own(p);
+    };
+    BindOptions o;
+    o.collisionRegionMode = RegionMode::Patch;  // anchors asked too
+    o.collisionRegionRings = 1;
+    std::vector<std::size_t> heard;
+    const BuildResult r = buildBind(scales, body, host, o, [&](std::size_t done, std::size_t total) {
+        offThread += std::this_thread::get_id() != caller ? 1 : 0;
+        EXPECT_EQ(total, 5000u);
+        heard.push_back(done);
+        return true;
+    });
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(offThread, 0u);
+    EXPECT_EQ(queries, 5000u * (1 + 6));  // an anchor and the six vertices sampled per plate
+    ASSERT_EQ(heard.size(), 5001u);
+    for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], i);
+    EXPECT_TRUE(r.text == buildBind(scales, body, {}, o).text);
+
+    std::size_t calls = 0;
+    const BuildResult stopped = buildBind(scales, body, host, o, [&](std::size_t done, std::size_t) {
+        ++calls;
+        return done < 4500;
+    });
+    EXPECT_TRUE(stopped.interrupted);
+    EXPECT_EQ(calls, 4501u);
 }
 
 TEST(BindBuilder, AnchorsAreQueriedOnlyWhenARegionNeedsThem) {
