@@ -2,11 +2,11 @@
 //
 // Bind texts of large creatures run to hundreds of megabytes, so both directions stream: the
 // writer sizes its buffer once from a bound on every token's length and fills it with
-// std::to_chars; the reader walks the text once with a cursor and converts each token in place
-// with std::from_chars. Neither depends on the process locale (a user's locale must never
-// change the text) and neither keeps a second copy of the text. to_chars with the general
-// format at precision 17 is specified to print exactly as printf's %.17g does, and from_chars
-// rounds correctly, so every double reads back bit-exact.
+// std::to_chars (the islands formatted in parallel, appended in order); the reader walks the text once with a
+// cursor and converts each token in place with std::from_chars. Neither depends on the process locale (a
+// user's locale must never change the text) and neither keeps a second copy of the text. to_chars with the
+// general format at precision 17 is specified to print exactly as printf's %.17g does, and from_chars rounds
+// correctly, so every double reads back bit-exact.
 //
 // A corrupt or hostile text must not cost more memory than the text itself. Every count in the
 // text is bounded by the text length, but a list sized by its count before any item is read
@@ -26,6 +26,7 @@
 #include <type_traits>
 
 #include "core/base/HugePages.h"
+#include "core/base/Parallel.h"
 #include "core/base/Tolerances.h"
 
 namespace vorlan {
@@ -46,16 +47,16 @@ bool usableDirection(const Vec3& v) {
 // ---------------------------------------------------------------------------------------------
 // Writer
 
-// Formats into a small stack chunk and appends whole chunks to the text, whose capacity is
-// reserved once from a bound on every token's length. Reserving touches no memory, so the text's
-// pages are first touched by the final bytes themselves; on Linux the reserved range is also
-// offered to the kernel as huge pages, which turns a page fault per 4 KiB into one per 2 MiB.
+// Formats into a small stack chunk and appends whole chunks to a text. The final text's capacity
+// is reserved once from a bound on every token's length. Reserving touches no memory, so the
+// text's pages are first touched by the final bytes themselves; on Linux the reserved range is
+// also offered to the kernel as huge pages, which turns a page fault per 4 KiB into one per 2 MiB.
 class TextWriter {
 public:
-    explicit TextWriter(std::size_t bound) {
-        text_.reserve(bound);
-        adviseHugePages(text_.data(), text_.capacity());
-    }
+    explicit TextWriter(std::string& text) : text_(text) {}
+    ~TextWriter() { flush(); }
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
 
     void keyword(const char* word) {
         const std::size_t n = std::strlen(word);
@@ -88,10 +89,9 @@ public:
             space();
         }
     }
-
-    std::string finish() {
-        flush();
-        return std::move(text_);
+    void flush() {
+        text_.append(chunk_, static_cast<std::size_t>(cursor_ - chunk_));
+        cursor_ = chunk_;
     }
 
 private:
@@ -100,14 +100,17 @@ private:
     void room(std::size_t n) {
         if (static_cast<std::size_t>(chunk_ + kChunk - cursor_) < n) flush();
     }
-    void flush() {
-        text_.append(chunk_, static_cast<std::size_t>(cursor_ - chunk_));
-        cursor_ = chunk_;
-    }
-    std::string text_;
+    std::string& text_;
     char chunk_[kChunk];
     char* cursor_ = chunk_;
 };
+
+// The islands are formatted in parallel, a piece of kIslandsPerPiece islands per task, and the
+// pieces appended in island order, so the text is the one a single thread writes. Pieces go a
+// batch at a time and keep their buffers for the next batch: memory beyond the text stays at a
+// batch's worth.
+constexpr std::size_t kIslandsPerPiece = 256;
+constexpr std::size_t kPiecesPerBatch = 16;
 
 std::size_t writtenSizeBound(const std::vector<std::int32_t>& scaleIds,
                              const std::vector<BindIsland>& islands,
@@ -558,28 +561,48 @@ std::string writeBindText(const TopologySignature& targetTopology, const Topolog
                           const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
                           const std::vector<NeighborEdge>& spacingEdges,
                           const std::vector<NeighborEdge>& collisionEdges) {
-    TextWriter out(writtenSizeBound(scaleIds, islands, spacingEdges, collisionEdges));
-    out.keyword("vorlanBind ");
-    out.integer(kBindTextVersion);
-    out.newline();
-    out.keyword("vertexCount ");
-    out.integer(static_cast<std::uint64_t>(scaleIds.size()));
-    out.newline();
-    writeSignature(out, "targetTopology", targetTopology);
-    writeSignature(out, "driverTopology", driverTopology);
-    out.keyword("scaleIds");
-    for (std::int32_t id : scaleIds) {
-        out.space();
-        out.integer(id);
+    std::string text;
+    text.reserve(writtenSizeBound(scaleIds, islands, spacingEdges, collisionEdges));
+    adviseHugePages(text.data(), text.capacity());
+    {
+        TextWriter out(text);
+        out.keyword("vorlanBind ");
+        out.integer(kBindTextVersion);
+        out.newline();
+        out.keyword("vertexCount ");
+        out.integer(static_cast<std::uint64_t>(scaleIds.size()));
+        out.newline();
+        writeSignature(out, "targetTopology", targetTopology);
+        writeSignature(out, "driverTopology", driverTopology);
+        out.keyword("scaleIds");
+        for (std::int32_t id : scaleIds) {
+            out.space();
+            out.integer(id);
+        }
+        out.newline();
+        out.keyword("islandCount ");
+        out.integer(static_cast<std::uint64_t>(islands.size()));
+        out.newline();
     }
-    out.newline();
-    out.keyword("islandCount ");
-    out.integer(static_cast<std::uint64_t>(islands.size()));
-    out.newline();
-    for (std::size_t i = 0; i < islands.size(); ++i) writeIsland(out, i, islands[i]);
-    writeEdges(out, "spacingEdgeCount", "spacingEdge", spacingEdges);
-    writeEdges(out, "collisionEdgeCount", "collisionEdge", collisionEdges);
-    return out.finish();
+    const std::size_t pieceCount = (islands.size() + kIslandsPerPiece - 1) / kIslandsPerPiece;
+    std::vector<std::string> pieces(std::min(pieceCount, kPiecesPerBatch));
+    for (std::size_t batch = 0; batch < pieceCount; batch += kPiecesPerBatch) {
+        const std::size_t count = std::min(kPiecesPerBatch, pieceCount - batch);
+        forEachIndex(count, 2, Execution::Automatic, [&](std::size_t p) {
+            pieces[p].clear();
+            TextWriter out(pieces[p]);
+            const std::size_t first = (batch + p) * kIslandsPerPiece;
+            const std::size_t last = std::min(islands.size(), first + kIslandsPerPiece);
+            for (std::size_t i = first; i < last; ++i) writeIsland(out, i, islands[i]);
+        });
+        for (std::size_t p = 0; p < count; ++p) text.append(pieces[p]);
+    }
+    {
+        TextWriter out(text);
+        writeEdges(out, "spacingEdgeCount", "spacingEdge", spacingEdges);
+        writeEdges(out, "collisionEdgeCount", "collisionEdge", collisionEdges);
+    }
+    return text;
 }
 
 std::string writeBindText(const BindData& bind) {

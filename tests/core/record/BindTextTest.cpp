@@ -73,7 +73,8 @@ void expectSameRecord(const BindData& expected, const BindData& actual) {
 }
 
 TEST(BindText, RoundTripIsBitExact) {
-    BindData bind = testing::makeSyntheticBind(40, 6);
+    // Islands enough for the writer's parallel pieces and batches, the last ones partial.
+    BindData bind = testing::makeSyntheticBind(4200, 6);
     // Values that exercise every branch of the number format: exponent notation both ways,
     // negative zero, subnormals and the extremes.
     const double awkward[] = {0.1,
