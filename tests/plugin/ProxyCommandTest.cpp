@@ -605,6 +605,40 @@ TEST_F(ProxyCommand, UndoAndRedo) {
     }
 }
 
+// A reduction that joins two islands, loses one or moves an island's UV breaks the proxy's
+// vertex-to-island map: the command says so and removes what it made. (This host's reduction
+// never does any of it; the test spoils its result as another host's might.)
+TEST_F(ProxyCommand, RefusesAReductionThatLostIslandIdentity) {
+    struct Row {
+        const char* name;
+        vorlanhost::ReduceFault fault;
+    };
+    const Row rows[] = {
+        {"two islands' vertices merged", vorlanhost::ReduceFault::MergePieces},
+        {"an island dropped", vorlanhost::ReduceFault::DropPiece},
+        {"an island's UV nudged by 2e-4", vorlanhost::ReduceFault::NudgeUV},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vorlanhost::newScene();
+        bindCreature();
+        const std::size_t undoBefore = vorlanhost::undoDepth();
+        vorlanhost::setReduceFault(row.fault);
+        const vorlanhost::CommandRun r = vorlanhost::run("vorlanCreateProxy vorlan1");
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(
+            lastMessage(r, MessageKind::Error),
+            "vorlanCreateProxy: mesh reduction did not preserve island identity. Increase -maxVertices or "
+            "repair the source mesh.");
+        EXPECT_NE(lastMessage(r, MessageKind::ApiError), "");
+        EXPECT_EQ(lastMessage(r, MessageKind::Warning), "");
+        expectNoProxy(undoBefore);
+        EXPECT_EQ(ok("ls -type mesh"), (V{"bodyShape", "scalesShape", "scalesShapeOrig"}));
+        // Without the reduction there is nothing to spoil.
+        ASSERT_TRUE(vorlanhost::run("vorlanCreateProxy -mv 24 vorlan1").ok());
+    }
+}
+
 // A scales mesh whose island has faces without area binds, but no reduced vertex can be placed
 // on it: the command says so and removes what it made.
 TEST_F(ProxyCommand, FailsWithoutAUsableSourceSurface) {
