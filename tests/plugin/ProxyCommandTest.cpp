@@ -605,6 +605,74 @@ TEST_F(ProxyCommand, UndoAndRedo) {
     }
 }
 
+// The proxy follows the scales exactly: with the body posed and spacing and collision on, every
+// proxy vertex is where the deformed scales put the point of the source surface it was snapped to.
+// The test finds that point itself (the nearest triangle of the vertex's own island at rest, by a
+// full scan) and combines the deformed scales' vertices with its barycentric weights: the island
+// transforms, collision pushes included, are affine, so they move the combination as they move
+// the vertices.
+TEST_F(ProxyCommand, FollowsTheDeformedScalesExactly) {
+    const Creature& c = creature();
+    const vorlan::BindData source = parsed(c.bindText);
+    bindCreature();
+    ok("setAttr vorlan1.relaxation 0.6");
+    ok("setAttr vorlan1.collisionStrength 1");
+    ok("setAttr vorlan1.collisionScale 1.2");
+    ASSERT_TRUE(vorlanhost::run("vorlanCreateProxy vorlan1").ok());
+    const vorlan::BindData proxy = parsed(bindDataOf("vorlan2"));
+    const std::vector<Point> proxyRest = inputPoints("vorlan2");
+    ASSERT_LT(proxyRest.size(), c.scales.points.size()) << "the proxy is reduced";
+
+    // Each proxy vertex's place on the source at rest: three source vertices and weights.
+    struct Place {
+        std::array<std::int32_t, 3> vertices{};
+        std::array<double, 3> weights{};
+    };
+    std::vector<Place> places(proxyRest.size());
+    for (std::size_t j = 0; j < proxyRest.size(); ++j) {
+        double best = std::numeric_limits<double>::infinity();
+        std::size_t first = 0;
+        for (const std::int32_t count : c.scales.polygonVertexCounts) {
+            const std::int32_t* ids = &c.scales.polygonVertexIds[first];
+            first += std::size_t(count);
+            if (source.scaleIds[std::size_t(ids[0])] != proxy.scaleIds[j]) continue;
+            for (std::int32_t k = 2; k < count; ++k) {
+                const std::array<std::int32_t, 3> t{ids[0], ids[k - 1], ids[k]};
+                const vorlan::TriangleClosestPoint hit = vorlan::closestPointOnTriangle(
+                    proxyRest[j], c.scales.points[std::size_t(t[0])], c.scales.points[std::size_t(t[1])],
+                    c.scales.points[std::size_t(t[2])]);
+                const double d = hit.found ? hit.point.distanceTo(proxyRest[j]) : best;
+                if (d < best) best = d, places[j] = {t, hit.barycentric};
+            }
+        }
+        ASSERT_LT(best, 1e-12) << "proxy vertex " << j << " lies on its island";
+    }
+
+    setShapePoints("bodyShape", posedBody(c.body.points, 1.5));
+    const std::vector<Point> scales = shapePoints("scalesShape");
+    const std::vector<Point> moved = shapePoints("vorlanProxy_vorlan1Shape");
+    // The solver did move the scales off their fitted places, so its offsets are part of the test.
+    const std::vector<Point> fitted =
+        corePipeline(c.bindText, posedBody(c.body.points, 1.5), c.scales.points, Oracle{});
+    double solverMoved = 0.0;
+    for (std::size_t i = 0; i < scales.size(); ++i)
+        solverMoved = std::max(solverMoved, scales[i].distanceTo(fitted[i]));
+    EXPECT_GT(solverMoved, 1e-3);
+
+    Point low = c.scales.points[0], high = low;
+    for (const Point& p : c.scales.points)
+        for (std::size_t a = 0; a < 3; ++a)
+            low[a] = std::min(low[a], p[a]), high[a] = std::max(high[a], p[a]);
+    const double size = low.distanceTo(high);
+    ASSERT_EQ(moved.size(), places.size());
+    for (std::size_t j = 0; j < moved.size(); ++j) {
+        Point expected(0, 0, 0);
+        for (std::size_t k = 0; k < 3; ++k)
+            expected += scales[std::size_t(places[j].vertices[k])].asVector() * places[j].weights[k];
+        ASSERT_LT(moved[j].distanceTo(expected), 1e-9 * size) << "proxy vertex " << j;
+    }
+}
+
 // A reduction that joins two islands, loses one or moves an island's UV breaks the proxy's
 // vertex-to-island map: the command says so and removes what it made. (This host's reduction
 // never does any of it; the test spoils its result as another host's might.)
