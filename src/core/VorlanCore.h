@@ -17,6 +17,8 @@
 #include "core/bind/BindBuilder.h"
 #include "core/bind/BodyTriangleIndex.h"
 #include "core/bind/MeshSnapshot.h"
+#include "core/bind/ProxyIslands.h"
+#include "core/bind/ProxyWeights.h"
 
 // fit: one rigid pose per island, and where an island sits
 #include "core/fit/IslandFit.h"

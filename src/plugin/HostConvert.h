@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <maya/MFloatArray.h>
 #include <maya/MIntArray.h>
 #include <maya/MMatrix.h>
 #include <maya/MPointArray.h>
@@ -18,6 +19,12 @@ namespace vorlan {
 std::vector<std::int32_t> toInt32Vector(const MIntArray& values);
 
 std::vector<Point> toPoints(const MPointArray& points);
+
+MIntArray toMIntArray(const std::vector<std::int32_t>& values);
+
+MFloatArray toMFloatArray(const std::vector<float>& values);
+
+MPointArray toMPointArray(const std::vector<Point>& points);
 
 Matrix4 toMatrix4(const MMatrix& matrix);
 

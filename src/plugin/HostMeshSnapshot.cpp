@@ -9,13 +9,10 @@
 
 namespace vorlan {
 
-MStatus readMeshSnapshot(const MDagPath& shape, bool withTriangles, MeshSnapshot& snapshot) {
-    MStatus status;
-    const MFnMesh mesh(shape, &status);
-    VORLAN_CHECK(status);
-    MPointArray points;
-    VORLAN_CHECK(mesh.getPoints(points, MSpace::kWorld));
-    snapshot.points = toPoints(points);
+namespace {
+
+// Everything but the points.
+MStatus readTopology(const MFnMesh& mesh, bool withTriangles, MeshSnapshot& snapshot) {
     // Every polygon's vertex list in one read: the lists the topology signature hashes too.
     MIntArray counts, ids;
     VORLAN_CHECK(mesh.getVertices(counts, ids));
@@ -30,6 +27,30 @@ MStatus readMeshSnapshot(const MDagPath& shape, bool withTriangles, MeshSnapshot
         snapshot.triangleVertexIds = toInt32Vector(triangleIds);
     }
     return MStatus::kSuccess;
+}
+
+}  // namespace
+
+MStatus readMeshSnapshot(const MDagPath& shape, bool withTriangles, MeshSnapshot& snapshot) {
+    MStatus status;
+    const MFnMesh mesh(shape, &status);
+    VORLAN_CHECK(status);
+    MPointArray points;
+    VORLAN_CHECK(mesh.getPoints(points, MSpace::kWorld));
+    snapshot.points = toPoints(points);
+    return readTopology(mesh, withTriangles, snapshot);
+}
+
+MStatus readMeshSnapshot(const MObject& object, const MMatrix& toWorld, bool withTriangles,
+                         MeshSnapshot& snapshot) {
+    MStatus status;
+    const MFnMesh mesh(object, &status);
+    VORLAN_CHECK(status);
+    MPointArray points;
+    VORLAN_CHECK(mesh.getPoints(points, MSpace::kObject));
+    for (unsigned int i = 0; i < points.length(); ++i) points[i] = points[i] * toWorld;
+    snapshot.points = toPoints(points);
+    return readTopology(mesh, withTriangles, snapshot);
 }
 
 HostClosestPolygon::HostClosestPolygon(const MDagPath& body, MStatus& status)

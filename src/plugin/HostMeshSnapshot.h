@@ -5,6 +5,8 @@
 
 #include <maya/MDagPath.h>
 #include <maya/MFnMesh.h>
+#include <maya/MMatrix.h>
+#include <maya/MObject.h>
 #include <maya/MStatus.h>
 
 #include "core/bind/DriverSampling.h"
@@ -17,6 +19,11 @@ namespace vorlan {
 // failed read is reported through the host's API-error report and returned; `snapshot` is then
 // incomplete.
 MStatus readMeshSnapshot(const MDagPath& shape, bool withTriangles, MeshSnapshot& snapshot);
+
+// The same for a mesh without a DAG path (a mesh data object, or a shape node read in its own
+// space): its object-space points are multiplied by `toWorld`.
+MStatus readMeshSnapshot(const MObject& mesh, const MMatrix& toWorld, bool withTriangles,
+                         MeshSnapshot& snapshot);
 
 // The host's closest-point query on one mesh in world space, with its uniform-grid acceleration
 // made once here and reused by every query. Not copyable (it holds a function set); hand the

@@ -21,6 +21,7 @@
 #include "plugin/VorlanDebugLocator.h"
 #include "plugin/VorlanDeformer.h"
 #include "plugin/VorlanGPUDeformer.h"
+#include "plugin/VorlanProxyCommand.h"
 
 // A data block for the host's plug-in loader, which no code of ours reads: who we are, which
 // version and which build, zero-padded to its fixed size.
@@ -82,6 +83,13 @@ constexpr Registration kRegistrations[] = {
      },
      [](MFnPlugin& plugin) { return plugin.deregisterCommand(VorlanBindCommand::kCommandName); },
      "vorlan: failed to register vorlanBind command. Another vorlan plugin build may already be loaded."},
+    {[](MFnPlugin& plugin) {
+         return plugin.registerCommand(VorlanProxyCommand::kCommandName, VorlanProxyCommand::creator,
+                                       VorlanProxyCommand::newSyntax);
+     },
+     [](MFnPlugin& plugin) { return plugin.deregisterCommand(VorlanProxyCommand::kCommandName); },
+     "vorlan: failed to register vorlanCreateProxy command. Another vorlan plugin build may already be "
+     "loaded."},
     {addDebugLocator, removeDebugLocator,
      "vorlan: failed to register vorlanDebugLocator node. Another vorlan plugin build may already be "
      "loaded."},

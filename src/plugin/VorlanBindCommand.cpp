@@ -140,8 +140,8 @@ void VorlanBindCommand::deleteHalfMadeNode() {
 }
 
 MStatus VorlanBindCommand::redoIt() {
-    const bool first = !modifier_;
-    MStatus status = first ? createNode() : modifier_->undoIt();
+    const bool first = !deletion_.recorded();
+    MStatus status = first ? createNode() : deletion_.restore();
     if (!status) {
         if (first) deleteHalfMadeNode();
         return status;
@@ -149,10 +149,10 @@ MStatus VorlanBindCommand::redoIt() {
     if (node_.isValid()) nodeName_ = MFnDependencyNode(node_.object()).name();
     created_ = true;
     if (first) {
-        // Record the one deletion that undo and redo replay: delete the node through the new
-        // modifier, then undo that at once.
+        // Record the one deletion that undo and redo replay: delete the node, then undo that at
+        // once.
         status = undoIt();
-        if (status) status = modifier_->undoIt();
+        if (status) status = deletion_.restore();
         if (!status) {
             // A node the host will not let us undo must not stay behind a failed command.
             deleteHalfMadeNode();
@@ -172,11 +172,7 @@ MStatus VorlanBindCommand::undoIt() {
     const MFnDependencyNode deformer(node_.object(), &status);
     VORLAN_CHECK(status);
     nodeName_ = deformer.name();
-    if (!modifier_) {
-        modifier_ = std::make_unique<MDGModifier>();
-        VORLAN_CHECK(modifier_->commandToExecute(MString("delete ") + quoteCommandArgument(nodeName_)));
-    }
-    VORLAN_CHECK(modifier_->doIt());
+    VORLAN_CHECK(deletion_.remove(MString("delete ") + quoteCommandArgument(nodeName_)));
     created_ = false;
     return MStatus::kSuccess;
 }

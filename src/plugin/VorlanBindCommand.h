@@ -4,16 +4,14 @@
 // bindData, connects the body's world mesh to driverMesh, shows a one-line summary and returns
 // the node's name. Undo deletes the node; redo brings it back.
 //
-// Undo and redo: the first redoIt creates the node, then deletes it through an owned modifier
-// holding one "delete" command and at once undoes that deletion, so from then on undo is the
-// modifier's doIt and redo its undoIt, and the bind text need not be kept.
+// Undo and redo: the first redoIt creates the node, then deletes it through a recorded deletion
+// and at once undoes that deletion, so from then on undo replays the deletion and redo undoes it,
+// and the bind text need not be kept.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include <maya/MArgList.h>
-#include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
 #include <maya/MObjectHandle.h>
 #include <maya/MPxCommand.h>
@@ -22,6 +20,7 @@
 #include <maya/MSyntax.h>
 
 #include "core/bind/BindBuilder.h"
+#include "plugin/RecordedDeletion.h"
 
 namespace vorlan {
 
@@ -54,7 +53,7 @@ private:
     BindOptions options_;
     bool created_ = false;  // the node exists because of this command
     MObjectHandle node_;
-    std::unique_ptr<MDGModifier> modifier_;  // holds the node's deletion once undo has a state
+    RecordedDeletion deletion_;  // the node's deletion, once undo has a state
 };
 
 }  // namespace vorlan

@@ -24,14 +24,16 @@ TEST_F(PluginTest, LoadRegistersTheDeformerAndItsPaintableLists) {
     EXPECT_EQ(painted, (std::set<std::string>{"spacingWeights", "collisionWeights", "spacingBias"}));
 }
 
-// The bind command comes and goes with the plug-in.
-TEST_F(PluginTest, BindCommandIsRegisteredWhileLoaded) {
-    const auto unknown = [](const vorlanhost::CommandRun& r) {
-        return !r.messages.empty() && r.messages.back().text == "Cannot find procedure \"vorlanBind\".";
+// The commands come and go with the plug-in.
+TEST_F(PluginTest, CommandsAreRegisteredWhileLoaded) {
+    const char* const commands[] = {"vorlanBind", "vorlanCreateProxy"};
+    const auto unknown = [](const std::string& command) {
+        const vorlanhost::CommandRun r = vorlanhost::run(command);
+        return !r.messages.empty() && r.messages.back().text == "Cannot find procedure \"" + command + "\".";
     };
-    EXPECT_FALSE(unknown(vorlanhost::run("vorlanBind")));
+    for (const char* command : commands) EXPECT_FALSE(unknown(command)) << command;
     ok("unloadPlugin vorlan");
-    EXPECT_TRUE(unknown(vorlanhost::run("vorlanBind")));
+    for (const char* command : commands) EXPECT_TRUE(unknown(command)) << command;
     ok(std::string("loadPlugin \"") + VORLAN_PLUGIN_PATH + "\"");  // for TearDown
 }
 

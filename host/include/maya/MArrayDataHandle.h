@@ -31,4 +31,8 @@ private:
     MDataHandle current(MStatus* ReturnStatus) const;
     MDataHandle array_;
     unsigned int position_ = 0;
+    // The element last reached (logical index, position, element count then), so a walk in
+    // order steps from it instead of from the first element each time.
+    mutable unsigned int cachedIndex_ = 0, cachedPosition_ = 0, cachedCount_ = 0;
+    mutable bool cached_ = false;
 };

@@ -99,4 +99,15 @@ void interruptComputationAfter(int checks);
 // after newScene, adds nothing). For tests of what a long operation shows the user.
 void setClosestPointDelay(double seconds);
 
+// What a host's polygon reduction may do to a mesh and this one never does (it joins no pieces,
+// removes none and copies face-vertex UVs exactly), for tests of the checks that catch it. While
+// set, every mesh polyReduce reduces is then spoiled once more. newScene sets None.
+enum class ReduceFault {
+    None,
+    MergePieces,  // the first vertex of the last face is welded onto the first vertex of the first face
+    DropPiece,    // the connected piece holding the last face is removed, vertices and all
+    NudgeUV,      // the last UV of the current UV set moves by 2e-4 in u
+};
+void setReduceFault(ReduceFault fault);
+
 }  // namespace vorlanhost

@@ -25,6 +25,7 @@
 //   -preserveTopology      collapses always keep the topology (no folds, pinches or joined
 //                          pieces); false is accepted and behaves as true.
 // Separate connected pieces are never joined and never removed (each keeps 4 vertices or more).
+// A test can spoil the result as other hosts' reductions may (vorlanhost::setReduceFault).
 #include <maya/MDGModifier.h>
 #include <maya/MSelectionList.h>
 
@@ -36,6 +37,7 @@
 #include "scene/DataObjects.h"
 #include "scene/Evaluation.h"
 #include "scene/Graph.h"
+#include "session/Host.h"
 
 namespace vorlanhost {
 namespace {
@@ -45,6 +47,96 @@ bool readNumber(const std::string& text, double& out) {
     if (!s.isDouble()) return false;
     out = s.asDouble();
     return std::isfinite(out);
+}
+
+// --- the test's spoiling (setReduceFault) -------------------------------------------------------------
+
+int root(std::vector<int>& parent, int v) {
+    while (parent[static_cast<size_t>(v)] != v)
+        v = parent[static_cast<size_t>(v)] = parent[static_cast<size_t>(parent[static_cast<size_t>(v)])];
+    return v;
+}
+
+// The connected piece of every vertex, as a representative vertex.
+std::vector<int> pieces(const MeshGeometry& g) {
+    std::vector<int> parent(g.points.size());
+    for (size_t v = 0; v < parent.size(); ++v) parent[v] = static_cast<int>(v);
+    for (int p = 0; p < g.numPolygons(); ++p)
+        for (int f = g.offsets[static_cast<size_t>(p)] + 1; f < g.offsets[static_cast<size_t>(p) + 1]; ++f)
+            parent[static_cast<size_t>(root(parent, g.connects[static_cast<size_t>(f)]))] =
+                root(parent, g.connects[static_cast<size_t>(g.offsets[static_cast<size_t>(p)])]);
+    for (size_t v = 0; v < parent.size(); ++v) parent[v] = root(parent, static_cast<int>(v));
+    return parent;
+}
+
+// The mesh with only the polygons marked in `keep`, each vertex id first replaced by rename[id];
+// vertices no kept polygon uses are dropped (the rest keep their order), and every face-vertex
+// keeps its UV in every set.
+void rebuild(MeshGeometry& g, const std::vector<char>& keep, const std::vector<int>& rename) {
+    std::vector<int> counts, connects;
+    std::vector<UVSet> sets = g.uvSets;
+    for (UVSet& s : sets) s.uvCounts.clear(), s.uvIds.clear();
+    std::vector<size_t> uvCursor(g.uvSets.size(), 0);
+    for (int p = 0; p < g.numPolygons(); ++p) {
+        const size_t pp = static_cast<size_t>(p);
+        const bool kept = keep[pp] != 0;
+        if (kept) {
+            counts.push_back(g.counts[pp]);
+            for (int f = g.offsets[pp]; f < g.offsets[pp + 1]; ++f)
+                connects.push_back(rename[static_cast<size_t>(g.connects[static_cast<size_t>(f)])]);
+        }
+        for (size_t k = 0; k < g.uvSets.size(); ++k) {
+            const UVSet& from = g.uvSets[k];
+            if (from.uvCounts.size() != g.counts.size()) continue;
+            const size_t n = static_cast<size_t>(from.uvCounts[pp]);
+            if (kept) {
+                sets[k].uvCounts.push_back(from.uvCounts[pp]);
+                sets[k].uvIds.insert(sets[k].uvIds.end(), from.uvIds.begin() + static_cast<long>(uvCursor[k]),
+                                     from.uvIds.begin() + static_cast<long>(uvCursor[k] + n));
+            }
+            uvCursor[k] += n;
+        }
+    }
+    std::vector<int> newIndex(g.points.size(), -1);
+    for (int v : connects) newIndex[static_cast<size_t>(v)] = 0;
+    std::vector<MPoint> points;
+    for (size_t v = 0; v < newIndex.size(); ++v)
+        if (newIndex[v] == 0) {
+            newIndex[v] = static_cast<int>(points.size());
+            points.push_back(g.points[v]);
+        }
+    for (int& v : connects) v = newIndex[static_cast<size_t>(v)];
+    g.setTopology(points, counts, connects, nullptr);
+    for (size_t k = 0; k < sets.size(); ++k) {
+        g.uvSets[k].uvCounts = sets[k].uvCounts;
+        g.uvSets[k].uvIds = sets[k].uvIds;
+    }
+}
+
+void spoil(MeshGeometry& g, ReduceFault fault) {
+    if (fault == ReduceFault::None || g.numPolygons() == 0) return;
+    if (fault == ReduceFault::NudgeUV) {
+        UVSet& set = g.uvSets[static_cast<size_t>(g.currentUVSet)];
+        if (!set.u.empty()) set.u.back() += 2e-4f;
+        return;
+    }
+    const std::vector<int> piece = pieces(g);
+    const int first = g.connects[0];
+    const int last = g.connects[static_cast<size_t>(g.offsets[static_cast<size_t>(g.numPolygons() - 1)])];
+    std::vector<char> keep(g.counts.size(), 1);
+    std::vector<int> rename(g.points.size());
+    for (size_t v = 0; v < rename.size(); ++v) rename[v] = static_cast<int>(v);
+    if (fault == ReduceFault::MergePieces) {
+        if (piece[static_cast<size_t>(first)] == piece[static_cast<size_t>(last)]) return;
+        rename[static_cast<size_t>(last)] = first;
+    } else {
+        for (int p = 0; p < g.numPolygons(); ++p)
+            if (piece[static_cast<size_t>(
+                    g.connects[static_cast<size_t>(g.offsets[static_cast<size_t>(p)])])] ==
+                piece[static_cast<size_t>(last)])
+                keep[static_cast<size_t>(p)] = 0;
+    }
+    rebuild(g, keep, rename);
 }
 
 Node* meshShapeOf(Node* n) {
@@ -142,6 +234,7 @@ public:
             if (options.targetVertices >= before) continue;
             auto reduced = std::make_shared<MeshData>();
             reduced->geometry() = reduceMesh(data->geometry(), options).mesh;
+            spoil(reduced->geometry(), Host::get().reduceFault);
             MObject value(reduced);
             modifier_.newPlugValue(outMesh, value);
         }

@@ -282,14 +282,38 @@ MStatus MArrayDataHandle::next() {
     ++position_;
     return MStatus::kSuccess;
 }
+namespace {
+
+// The element at `position` of an array value, stepping forward from the one reached last when
+// that is still where it was (same element count, at or before `position`): a walk in order costs
+// a lookup and a step per element rather than a walk from the first element each time.
+std::map<unsigned int, vorlanhost::Value>::iterator elementAt(vorlanhost::Value& array, unsigned int position,
+                                                              unsigned int& cachedIndex,
+                                                              unsigned int& cachedPosition,
+                                                              unsigned int& cachedCount, bool& cached) {
+    auto it = array.elements.begin();
+    unsigned int from = 0;
+    if (cached && cachedCount == array.elements.size() && cachedPosition <= position) {
+        const auto known = array.elements.find(cachedIndex);
+        if (known != array.elements.end()) it = known, from = cachedPosition;
+    }
+    std::advance(it, position - from);
+    cachedIndex = it->first;
+    cachedPosition = position;
+    cachedCount = static_cast<unsigned int>(array.elements.size());
+    cached = true;
+    return it;
+}
+
+}  // namespace
+
 MDataHandle MArrayDataHandle::current(MStatus* st) const {
     Value* arr = array_.value();
     if (!arr || position_ >= arr->elements.size()) {
         VORLANHOST_SET_STATUS(st, MStatus::kInvalidParameter);
         return MDataHandle();
     }
-    auto it = arr->elements.begin();
-    std::advance(it, position_);
+    auto it = elementAt(*arr, position_, cachedIndex_, cachedPosition_, cachedCount_, cached_);
     return array_.elementHandle(it->first, &it->second, st);
 }
 MDataHandle MArrayDataHandle::inputValue(MStatus* st) {
@@ -314,8 +338,7 @@ unsigned int MArrayDataHandle::elementIndex(MStatus* st) {
         VORLANHOST_SET_STATUS(st, MStatus::kFailure);
         return 0xffffffffu;
     }
-    auto it = arr->elements.begin();
-    std::advance(it, position_);
+    auto it = elementAt(*arr, position_, cachedIndex_, cachedPosition_, cachedCount_, cached_);
     VORLANHOST_SET_STATUS(st, MStatus::kSuccess);
     return it->first;
 }

@@ -129,6 +129,8 @@ struct Host {
     std::vector<ComputationRecord> computations;
     int interruptAfterChecks = -1;
     double closestPointDelay = 0.0;
+    // The test's spoiling of polyReduce's results.
+    ReduceFault reduceFault = ReduceFault::None;
 
     // Component groups by group id: the vertex indices (sorted, unique) a deformer's input
     // element works on. A group id absent here means every vertex.

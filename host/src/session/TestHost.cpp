@@ -49,6 +49,7 @@ void newScene() {
     host.computations.clear();
     host.interruptAfterChecks = -1;
     host.closestPointDelay = 0.0;
+    host.reduceFault = ReduceFault::None;
     setOpenCLCompilerHidden(false);
 }
 
@@ -157,6 +158,10 @@ void interruptComputationAfter(int checks) {
 }
 void setClosestPointDelay(double seconds) {
     Host::get().closestPointDelay = seconds;
+}
+
+void setReduceFault(ReduceFault fault) {
+    Host::get().reduceFault = fault;
 }
 
 }  // namespace vorlanhost

@@ -150,4 +150,14 @@ constexpr double kOutlineMomentEpsilon = 1e-18;
 // A long axis whose scaled length squared is this small relative to the island scale fades out.
 constexpr double kLongAxisFade = 1e-8;
 
+// ---- proxy
+
+// A proxy scale within this of 1 copies the points unchanged: rounding noise in a typed factor
+// must not move every point of the copy.
+constexpr double kProxyScaleOn = 1e-10;
+// A UV u this close to an island index reads as that island. Island indices are whole floats
+// (exact up to 2^24) and a reduction that keeps map borders copies them unchanged, so anything
+// farther off was moved by the reduction and cannot be trusted.
+constexpr double kIslandUVTolerance = 1e-4;
+
 }  // namespace vorlan
