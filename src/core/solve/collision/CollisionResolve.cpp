@@ -16,10 +16,13 @@
 // pushed only when its exact excess (current depth less rest depth) is above the tolerance, and
 // never by more than that excess on any plane. Each island sums the pushes it receives and moves
 // by a share of the sum (a position-based Jacobi update): half of it while it has one contact
-// (or only shallow ones), and the mean of its pushes once it has several: contacts on opposite
-// sides cancel in the sum, and halving their mean as well would only slow down the relief of a
-// crowded patch, where excess spreads one island per pass toward free room. It then applies its
-// slide preference and movement limits, and moves. After each iteration the contacts are
+// (or only shallow ones); with several, as much of the sum as no contact's own push is exceeded
+// along that push's direction, and never less than the mean of its pushes. In a crowded patch
+// excess spreads one island per pass toward free room, and the inner islands are pushed from
+// opposite sides: their pushes cancel in the sum, and scaling the remainder down to the mean
+// would slow that spreading to half while no contact needs it (pushes at right angles are each
+// met in full; pushes along one line, as before, by their mean). It then applies its slide
+// preference and movement limits, and moves. After each iteration the contacts are
 // checked; the loop stops early when they check out and the remaining attachment pull does not
 // undo that, or when nothing moves. Finally the stage keeps its result only if it leaves no more
 // exact excess in all than the offsets without collision would: pushes along the planes of pairs
@@ -62,8 +65,9 @@ constexpr double kCrossDriftDamping = 0.25;
 constexpr double kLongDriftDamping = 0.01;
 // A push across the long axis at slide strength 1 keeps 1/(1 + 4).
 constexpr double kCrossPushDamping = 4.0;
-// An island with one contact moves by this part of its push per pass; with several, by the mean
-// of their pushes, and never by less than this part of their sum over their total weight.
+// An island with one contact moves by this part of its push per pass; with several, by as much of
+// their sum as none of them is exceeded along its own direction, never less than their mean, and
+// never less than this part of their sum over their total weight.
 constexpr double kPushShare = 0.5;
 // Pushes shorter than this fraction of the smaller island's radius hardly count in the weight.
 constexpr double kPushFloorRelative = 0.001;
@@ -183,6 +187,9 @@ private:
     std::vector<Vec3> pushSums_;
     std::vector<double> weightSums_;             // contacts counted by depth (shallow ones ramp in)
     std::vector<double> countSums_;              // contacts counted regardless of depth
+    std::vector<std::int32_t> contacts_;         // pushes received
+    std::vector<double> fullShares_;             // most of its sum an island may take (<= 1)
+    std::vector<ContactPush> pushes_;            // per active pair: its pushes times the pair's strength
     std::vector<std::size_t> active_;            // pairs in pair order
     std::vector<char> precomputable_;            // per active pair: the parallel precomputation may take it
     std::vector<std::int32_t> precomputedSlot_;  // per active pair: index into precomputed_, or -1
@@ -548,10 +555,13 @@ void CollisionStage::pass() {
     std::fill(pushSums_.begin(), pushSums_.end(), Vec3{});
     std::fill(weightSums_.begin(), weightSums_.end(), 0.0);
     std::fill(countSums_.begin(), countSums_.end(), 0.0);
+    std::fill(contacts_.begin(), contacts_.end(), 0);
+    std::fill(fullShares_.begin(), fullShares_.end(), 1.0);
     collectActivePairs();
     precomputeContacts();
 
     ContactReference spare;
+    pushes_.assign(active_.size(), ContactPush{});
     for (std::size_t j = 0; j < active_.size(); ++j) {
         const std::size_t p = active_[j];
         const IslandPair& pair = pairs_[p];
@@ -574,8 +584,11 @@ void CollisionStage::pass() {
         pushed_ = true;
 
         const auto ia = static_cast<std::size_t>(pair.a), ib = static_cast<std::size_t>(pair.b);
-        pushSums_[ia] += push.pushA * s;
-        pushSums_[ib] += push.pushB * s;
+        pushes_[j] = {push.pushA * s, push.pushB * s, push.weight, true};
+        pushSums_[ia] += pushes_[j].pushA;
+        pushSums_[ib] += pushes_[j].pushB;
+        ++contacts_[ia];
+        ++contacts_[ib];
         // A push much shorter than the floor hardly counts toward the island's share.
         const double floor =
             std::max(epsilon, kPushFloorRelative * std::sqrt(std::min(a.radiusSquared, b.radiusSquared)));
@@ -590,12 +603,28 @@ void CollisionStage::pass() {
                                                     static_cast<std::uint64_t>(pair.b));
     }
 
+    // The part t of its sum an island may take so that, along each of its pushes p, t·(sum·p̂)
+    // does not exceed |p|: a minimum, so the order of the pairs does not matter.
+    const auto bound = [&](std::size_t i, const Vec3& push) {
+        const double length2 = push.lengthSquared();
+        const double along = dot(pushSums_[i], push);
+        if (along > length2) fullShares_[i] = std::min(fullShares_[i], length2 / along);
+    };
+    for (std::size_t j = 0; j < active_.size(); ++j) {
+        if (!pushes_[j].valid) continue;
+        const IslandPair& pair = pairs_[active_[j]];
+        bound(static_cast<std::size_t>(pair.a), pushes_[j].pushA);
+        bound(static_cast<std::size_t>(pair.b), pushes_[j].pushB);
+    }
+
     const bool slide = !slideAxes_.empty();
     for (std::size_t i = 0; i < n; ++i) {
-        // Half of one push; the mean of several, which is no longer than the longest of them, so
-        // no contact is pushed past what it asks for itself.
-        const double share =
+        // Half of one push. With several, no contact is pushed past what it asks for itself: the
+        // sum is taken as far as none of its pushes is exceeded along its own direction, and the
+        // mean, which is no longer than the longest push, stays the least.
+        double share =
             std::max(kPushShare / std::max(weightSums_[i], 1.0), 1.0 / std::max(countSums_[i], 2.0));
+        if (contacts_[i] >= 2) share = std::max(share, fullShares_[i]);
         Vec3 candidate = offsets[i] + pushSums_[i] * share;
         if (slide && slideAxes_[i].strength > 0.0)
             candidate = preferSlide(slideAxes_[i], candidate, anchors_[i]);
@@ -614,6 +643,8 @@ void CollisionStage::iterate() {
     pushSums_.assign(n, Vec3{});
     weightSums_.assign(n, 0.0);
     countSums_.assign(n, 0.0);
+    contacts_.assign(n, 0);
+    fullShares_.assign(n, 1.0);
 
     for (int i = 0; i < k; ++i) {
         moved_ = false;

@@ -75,19 +75,19 @@ SolveSettings cubeSettings() {
 const double kCubeTolerance = 2.0 * std::sqrt(0.75) * 1e-6;
 
 // A model of one contact between two cubes whose push is not limited by anything else: every
-// pass removes the fraction damping/2 of the overlap in excess of the tolerance (each island
-// moves by half its push), and the contacts are checked after every second pass.
+// pass removes the fraction `removed` of the overlap in excess of the tolerance (damping/2 when
+// each island moves by half its push), and the contacts are checked after every second pass.
 struct Resolution {
     int iterations = 0;
     double overlap = 0.0;
     bool resolved = false;
 };
-Resolution modelResolution(double overlap, double damping, int iterations) {
+Resolution modelResolution(double overlap, double removed, int iterations) {
     Resolution r;
     r.overlap = overlap;
     for (int i = 0; i < iterations; ++i) {
         for (int pass = 0; pass < 2; ++pass)
-            r.overlap = kCubeTolerance + (r.overlap - kCubeTolerance) * (1.0 - 0.5 * damping);
+            r.overlap = kCubeTolerance + (r.overlap - kCubeTolerance) * (1.0 - removed);
         r.iterations = i + 1;
         if (r.overlap <= 1.01 * kCubeTolerance) {
             r.resolved = true;
@@ -150,7 +150,7 @@ TEST(CollisionResolve, CubePairs) {
             }
             continue;
         }
-        const Resolution expected = modelResolution(overlapNow, 1.0 / (1.0 + row.softness), 16);
+        const Resolution expected = modelResolution(overlapNow, 0.5 / (1.0 + row.softness), 16);
         const double moved = overlapNow - expected.overlap;
         const Vec3 expectedA = row.motion == Motion::Split ? row.axis * (-0.5 * moved) : Vec3{};
         const Vec3 expectedB = row.axis * (row.motion == Motion::Split ? 0.5 * moved : moved);
@@ -236,13 +236,43 @@ TEST(CollisionResolve, PairsComeFromValidEdgesOnce) {
               (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 1}, {1, 2}}));
     // The middle cube is pushed equally both ways and stays; with two contacts its pushes share
     // one half, so each outer cube alone removes a quarter of its pair's excess per pass.
-    const Resolution expected = modelResolution(0.1, 0.5, 32);
+    const Resolution expected = modelResolution(0.1, 0.25, 32);
     ASSERT_TRUE(expected.resolved);
     EXPECT_TRUE(diagnostics.converged);
     EXPECT_EQ(diagnostics.iterationsUsed, expected.iterations);
     const Vec3 moved{0.1 - expected.overlap, 0, 0};
     const std::vector<Vec3> expectedOffsets = {-moved, {}, moved, {}, {}};
     for (std::size_t i = 0; i < d.size(); ++i) EXPECT_LT((d[i] - expectedOffsets[i]).length(), 1e-12) << i;
+}
+
+// Cube A is pressed 0.1 into by cubes B and C, each of which has no other contact. Contacts at
+// right angles do not oppose each other: A meets both pushes in full, so each pair loses 3/4 of
+// its excess per pass (A's half in full, the lone cube's half of its half). Two equal contacts
+// from one side ask A for the same motion, and A moves by it once, not twice.
+TEST(CollisionResolve, SeveralContactsAreMetWithoutOvershoot) {
+    struct Row {
+        const char* name;
+        Vec3 axisB, axisC;  // from A toward B and C
+        Vec3 motionA;       // A's motion per unit of motion of B
+    };
+    const Row rows[] = {{"at right angles", {1, 0, 0}, {0, 1, 0}, {-2, -2, 0}},
+                        {"both from one side", {1, 0, 0}, {1, 0, 0}, {-2, 0, 0}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scene s =
+            cubes({{{0, 0, 0}, {}}, {row.axisB * 1.2, row.axisB * -0.3}, {row.axisC * 1.2, row.axisC * -0.3}},
+                  {{0, 1}, {0, 2}});
+        SolveDiagnostics diagnostics;
+        const std::vector<Vec3> d = solveIslands(s.bind, s.poses, cubeSettings(), {}, {}, {}, &diagnostics);
+        const Resolution expected = modelResolution(0.1, 0.75, 16);
+        ASSERT_TRUE(expected.resolved);
+        EXPECT_EQ(diagnostics.iterationsUsed, expected.iterations);
+        EXPECT_TRUE(diagnostics.converged);
+        const double movedB = (0.1 - expected.overlap) / 3.0;
+        EXPECT_LT((d[0] - row.motionA * movedB).length(), 1e-12);
+        EXPECT_LT((d[1] - row.axisB * movedB).length(), 1e-12);
+        EXPECT_LT((d[2] - row.axisC * movedB).length(), 1e-12);
+    }
 }
 
 TEST(CollisionResolve, RepeatedEvaluationReusesThePreparation) {
