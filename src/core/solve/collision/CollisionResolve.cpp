@@ -226,12 +226,15 @@ void CollisionStage::prepareShapes() {
         auto built = std::make_shared<std::vector<Shape>>(n);
         std::vector<Shape>& shapes = *built;
         const ContactReferenceCache& cache = *cache_;
+        const bool hulls = !cache.hullEdges.empty() && cache.hullTemplates.size() == n;
         forEachIndex(n, kSolverParallelFrom, execution_, [&](std::size_t i) {
             const IslandPose& pose = poses_[i];
             if (!pose.valid) return;
-            shapes[i] =
-                buildCollisionShape(bind_.islands[i], pose.matrix, pose.normal, settings_,
-                                    cache.hullEdges.empty() ? nullptr : &cache.hullEdges[i], false, true);
+            const CollisionShapeInput input =
+                collisionShapeInput(bind_.islands[i], pose.matrix, pose.normal, settings_);
+            // A hull moved rigidly is its rest shape's decisions replayed, bit for bit the built one.
+            if (hulls && moveHullShape(input, cache.hullEdges[i], cache.hullTemplates[i], shapes[i])) return;
+            shapes[i] = buildCollisionShape(input, hulls ? &cache.hullEdges[i] : nullptr, false, true);
         });
         initialiseBudget(preparation_, shapes);
         shapesHolder_ = std::move(built);

@@ -225,15 +225,22 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
     cache->restShapes.resize(n);
     cache->restNormals.resize(n);
     const bool hulls = settings.collisionMode == CollisionMode::ConvexHull;
-    if (hulls) cache->hullEdges.resize(n);
+    if (hulls) {
+        cache->hullEdges.resize(n);
+        cache->hullTemplates.resize(n);
+    }
 
     ContactReferenceCache& c = *cache;
     forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
         const BindIsland& island = bind.islands[i];
-        if (hulls) c.hullEdges[i] = buildHullEdges(island);
         c.restNormals[i] = restNormal(island);
-        c.restShapes[i] = buildCollisionShape(restShapeInput(island, settings),
-                                              hulls ? &c.hullEdges[i] : nullptr, false, true);
+        if (hulls) {
+            c.hullEdges[i] = buildHullEdges(island);
+            c.restShapes[i] =
+                buildCollisionShape(restShapeInput(island, settings), c.hullEdges[i], c.hullTemplates[i]);
+        } else {
+            c.restShapes[i] = buildCollisionShape(restShapeInput(island, settings), nullptr, false, true);
+        }
     });
     std::atomic_store(&bind.contactCache, cache);
     return cache;

@@ -119,10 +119,11 @@ struct ContactReferenceCache {
         std::size_t budgetRemaining = 0;  // entries still storable
     };
 
-    std::uint64_t key = 0;                                // contactCacheKey of the bind and settings
-    std::vector<Shape> restShapes;                        // one per island, rest space
-    std::vector<Vec3> restNormals;                        // per island: unit driverNormal (fallback +y)
-    std::vector<std::vector<HullEdge>> hullEdges;         // per island; empty unless built for ConvexHull
+    std::uint64_t key = 0;                         // contactCacheKey of the bind and settings
+    std::vector<Shape> restShapes;                 // one per island, rest space
+    std::vector<Vec3> restNormals;                 // per island: unit driverNormal (fallback +y)
+    std::vector<std::vector<HullEdge>> hullEdges;  // per island; empty unless built for ConvexHull
+    std::vector<HullTemplate> hullTemplates;       // per island, recorded on its rest shape; as hullEdges
     std::size_t referenceCapacity = kContactMapCapacity;  // contactMapCapacity of the bind's edges
     std::shared_mutex mutex;                              // guards references (shared for lookups)
     std::unordered_map<IslandPair, BindReference, IslandPairHash> references;  // at most referenceCapacity

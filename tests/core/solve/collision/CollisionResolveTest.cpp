@@ -633,6 +633,32 @@ TEST_F(CreatureCollision, ResultsDependOnNeitherThreadsNorCaches) {
     }
 }
 
+// Every frame's shapes are the rest shapes' decisions replayed on the moved hulls: on the creature,
+// in every pose, they are the built shapes bit for bit, and no island needs the full build.
+TEST_F(CreatureCollision, MovedShapesAreTheBuiltOnes) {
+    BindData b = fresh();
+    SolveSettings s = settings();
+    s.collisionMode = CollisionMode::ConvexHull;
+    solveIslands(b, poses_[0], s, {}, {}, {});
+    const auto cache = std::atomic_load(&b.contactCache);
+    ASSERT_EQ(cache->hullTemplates.size(), b.islands.size());
+    for (const std::vector<IslandPose>* poses : {&restPoses_, &poses_[0], &poses_[1]}) {
+        std::size_t moved = 0;
+        for (std::size_t i = 0; i < b.islands.size(); ++i) {
+            const IslandPose& pose = (*poses)[i];
+            if (!pose.valid) continue;
+            const CollisionShapeInput input = collisionShapeInput(b.islands[i], pose.matrix, pose.normal, s);
+            Shape shape;
+            if (!moveHullShape(input, cache->hullEdges[i], cache->hullTemplates[i], shape)) continue;
+            ++moved;
+            ASSERT_EQ(fixtures::shapeBits(shape),
+                      fixtures::shapeBits(buildCollisionShape(input, &cache->hullEdges[i], false, true)))
+                << "island " << i;
+        }
+        EXPECT_EQ(moved, b.islands.size());
+    }
+}
+
 // The stage measured from outside: per pair, the exact depth of the posed shapes less their
 // exact depth at rest. In every mode the report lists exactly the pairs in excess, with their
 // excess, measureContacts lists the same at any offsets, and the stage never leaves more excess
