@@ -119,6 +119,7 @@ private:
     void iterate();
     void pass();
     void collectActivePairs();
+    char activity(std::size_t p, bool hullMode, ContactReference* spare);
     void precomputeContacts();
     bool geometryComplete(std::size_t p);
 
@@ -190,6 +191,8 @@ private:
     std::vector<std::int32_t> contacts_;         // pushes received
     std::vector<double> fullShares_;             // most of its sum an island may take (<= 1)
     std::vector<ContactPush> pushes_;            // per active pair: its pushes times the pair's strength
+    std::vector<char> activity_;                 // per pair: activity() in this pass
+    bool allReferencesStored_ = false;           // every pair's reference is in references_
     std::vector<std::size_t> active_;            // pairs in pair order
     std::vector<char> precomputable_;            // per active pair: the parallel precomputation may take it
     std::vector<std::int32_t> precomputedSlot_;  // per active pair: index into precomputed_, or -1
@@ -411,6 +414,7 @@ double CollisionStage::excessChange(const std::vector<Vec3>& before, const std::
 
 void CollisionStage::bulkPreparation() {
     const std::size_t working = std::min(pairs_.size(), capacity_);
+    allReferencesStored_ = working == pairs_.size();
     std::vector<ContactReference> computed(working);
     std::vector<BindReference> bound(working);
     const std::vector<char> found = findBindReferences(*cache_, pairs_.data(), working, bound.data());
@@ -428,6 +432,7 @@ void CollisionStage::bulkPreparation() {
     std::vector<PairGeometry*> candidates(working, nullptr);
     for (std::size_t p = 0; p < working; ++p) {
         storeReference(p, std::move(computed[p]));
+        allReferencesStored_ = allReferencesStored_ && referenceSlot_[p] >= 0;
         ContactReference spare;
         const ContactReference& ref = reference(p, spare);
         const IslandPair& pair = pairs_[p];
@@ -503,28 +508,45 @@ bool CollisionStage::geometryComplete(std::size_t p) {
     return true;
 }
 
+// 0: the pass does not push the pair; 1: it does; 2: it does, and the parallel precomputation
+// may take it. `spare` null: every reference is stored, and the call writes only the pair's own
+// completeness mark, so pairs may be judged in parallel.
+char CollisionStage::activity(std::size_t p, bool hullMode, ContactReference* spare) {
+    const IslandPair& pair = pairs_[p];
+    if (!pairBoundsOverlap(pair, work_.offsets)) return 0;
+    if (!(pairWeights_[p] * strength_ > kSolverEpsilon)) return 0;
+    // Only references made before this pass may be precomputed: the pass itself would make
+    // the others, in pair order.
+    const bool storedBefore = storedReference(p) != nullptr;
+    const ContactReference& ref = spare ? reference(p, *spare) : *storedReference(p);
+    // A reference without planes gives no push.
+    if (ref.planeCount == 0) return 0;
+    const double excess = linearPenetration(ref, offset(pair.a), offset(pair.b));
+    const double tolerance = std::max(pairEpsilon(pair), ref.tolerance);
+    if (excess <= tolerance) return 0;
+    const bool precomputable = hullMode && storedBefore && excess > tolerance &&
+                               (preparation_.budgetRemaining == 0 || geometryComplete(p));
+    return precomputable ? 2 : 1;
+}
+
 void CollisionStage::collectActivePairs() {
     active_.clear();
     precomputable_.clear();
-    const std::vector<Vec3>& offsets = work_.offsets;
     const bool hullMode = settings_.collisionMode == CollisionMode::ConvexHull;
-    ContactReference spare;
-    for (std::size_t p = 0; p < pairs_.size(); ++p) {
-        const IslandPair& pair = pairs_[p];
-        if (!pairBoundsOverlap(pair, offsets)) continue;
-        if (!(pairWeights_[p] * strength_ > kSolverEpsilon)) continue;
-        // Only references made before this pass may be precomputed: the pass itself would make
-        // the others, in pair order.
-        const bool storedBefore = storedReference(p) != nullptr;
-        const ContactReference& ref = reference(p, spare);
-        // A reference without planes gives no push.
-        if (ref.planeCount == 0) continue;
-        const double excess = linearPenetration(ref, offset(pair.a), offset(pair.b));
-        const double tolerance = std::max(pairEpsilon(pair), ref.tolerance);
-        if (excess <= tolerance) continue;
+    const std::size_t count = pairs_.size();
+    activity_.resize(count);
+    if (allReferencesStored_) {
+        // Each pair into its own slot, then listed in pair order as the serial scan lists them.
+        forEachIndex(count, kSolverParallelFrom, execution_,
+                     [&](std::size_t p) { activity_[p] = activity(p, hullMode, nullptr); });
+    } else {
+        ContactReference spare;
+        for (std::size_t p = 0; p < count; ++p) activity_[p] = activity(p, hullMode, &spare);
+    }
+    for (std::size_t p = 0; p < count; ++p) {
+        if (activity_[p] == 0) continue;
         active_.push_back(p);
-        precomputable_.push_back(hullMode && storedBefore && excess > tolerance &&
-                                 (preparation_.budgetRemaining == 0 || geometryComplete(p)));
+        precomputable_.push_back(activity_[p] == 2);
     }
 }
 
