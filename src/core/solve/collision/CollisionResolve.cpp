@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -99,9 +100,10 @@ public:
           diagnostics_(diagnostics),
           execution_(execution),
           scale_{settings.scaleX, settings.scaleY, settings.scaleZ},
-          strength_(clampUnit(settings.collisionStrength)) {
-        collectPairs(collisionWeights);
-    }
+          strength_(clampUnit(settings.collisionStrength)),
+          pairList_(collectPairs(bind, poses, collisionWeights)),
+          pairs_(pairList_->pairs),
+          pairWeights_(pairList_->pairWeights) {}
 
     bool hasPairs() const { return !pairs_.empty(); }
     void run();
@@ -109,7 +111,9 @@ public:
     std::vector<UnresolvedContact> measure();
 
 private:
-    void collectPairs(const std::vector<double>& collisionWeights);
+    static std::shared_ptr<const CollisionPairList> collectPairs(const BindData& bind,
+                                                                 const std::vector<IslandPose>& poses,
+                                                                 const std::vector<double>& collisionWeights);
     // Everything before the iterations: cache, preparation, shapes, normals, slide axes, and the
     // bulk preparation of large binds.
     void prepare();
@@ -167,9 +171,10 @@ private:
     const Vec3 scale_;
     const double strength_;  // collisionStrength clamped to [0, 1]
 
-    std::vector<IslandPair> pairs_;               // sorted, unique
+    const std::shared_ptr<const CollisionPairList> pairList_;
+    const std::vector<IslandPair>& pairs_;        // sorted, unique
+    const std::vector<double>& pairWeights_;      // per pair: the smaller collision weight (> 1e-9)
     std::size_t capacity_ = kContactMapCapacity;  // of every per-pair list and map
-    std::vector<double> pairWeights_;             // per pair: the smaller collision weight (> 1e-9)
     std::vector<Vec3> normals_;                   // per island: unit pose normal (fallback +y)
     std::shared_ptr<ContactReferenceCache> cache_;
     PreparationState preparation_;
@@ -202,23 +207,55 @@ private:
     bool pushed_ = false;  // some island received a push in some pass
 };
 
-void CollisionStage::collectPairs(const std::vector<double>& collisionWeights) {
-    const auto n = static_cast<std::int64_t>(bind_.islands.size());
-    for (const NeighborEdge& e : bind_.collisionEdges) {
+bool sameInputs(const CollisionPairList& list, const BindData& bind, const std::vector<IslandPose>& poses,
+                const std::vector<double>& collisionWeights) {
+    if (list.edges.size() != bind.collisionEdges.size() || list.validPoses.size() != poses.size() ||
+        list.weights.size() != collisionWeights.size())
+        return false;
+    for (std::size_t k = 0; k < list.edges.size(); ++k)
+        if (list.edges[k].a != bind.collisionEdges[k].a || list.edges[k].b != bind.collisionEdges[k].b)
+            return false;
+    for (std::size_t i = 0; i < poses.size(); ++i)
+        if ((list.validPoses[i] != 0) != poses[i].valid) return false;
+    // Bit for bit: a NaN weight is the same input as itself.
+    return collisionWeights.empty() || std::memcmp(list.weights.data(), collisionWeights.data(),
+                                                   collisionWeights.size() * sizeof(double)) == 0;
+}
+
+std::shared_ptr<const CollisionPairList> CollisionStage::collectPairs(
+    const BindData& bind, const std::vector<IslandPose>& poses, const std::vector<double>& collisionWeights) {
+    // The previous solve's list, while the edges, validities and weights it was made of hold.
+    if (const auto cache = std::atomic_load(&bind.contactCache)) {
+        auto previous = std::atomic_load(&cache->pairList);
+        if (previous && sameInputs(*previous, bind, poses, collisionWeights)) return previous;
+    }
+    auto list = std::make_shared<CollisionPairList>();
+    list->edges.reserve(bind.collisionEdges.size());
+    for (const NeighborEdge& e : bind.collisionEdges) list->edges.push_back({e.a, e.b});
+    list->validPoses.reserve(poses.size());
+    for (const IslandPose& pose : poses) list->validPoses.push_back(pose.valid ? 1 : 0);
+    list->weights = collisionWeights;
+
+    std::vector<IslandPair>& pairs = list->pairs;
+    const auto n = static_cast<std::int64_t>(bind.islands.size());
+    pairs.reserve(bind.collisionEdges.size());
+    for (const NeighborEdge& e : bind.collisionEdges) {
         if (e.a < 0 || e.b < 0 || e.a == e.b || e.a >= n || e.b >= n) continue;
-        if (!poses_[static_cast<std::size_t>(e.a)].valid || !poses_[static_cast<std::size_t>(e.b)].valid)
+        if (!poses[static_cast<std::size_t>(e.a)].valid || !poses[static_cast<std::size_t>(e.b)].valid)
             continue;
         const double w = std::min(islandWeight(collisionWeights, static_cast<std::size_t>(e.a), 1.0),
                                   islandWeight(collisionWeights, static_cast<std::size_t>(e.b), 1.0));
         if (!(w > kSolverEpsilon)) continue;
-        pairs_.push_back({std::min(e.a, e.b), std::max(e.a, e.b)});
+        pairs.push_back({std::min(e.a, e.b), std::max(e.a, e.b)});
     }
-    std::sort(pairs_.begin(), pairs_.end());
-    pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
-    pairWeights_.reserve(pairs_.size());
-    for (const IslandPair& p : pairs_)
-        pairWeights_.push_back(std::min(islandWeight(collisionWeights, static_cast<std::size_t>(p.a), 1.0),
-                                        islandWeight(collisionWeights, static_cast<std::size_t>(p.b), 1.0)));
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    list->pairWeights.reserve(pairs.size());
+    for (const IslandPair& p : pairs)
+        list->pairWeights.push_back(
+            std::min(islandWeight(collisionWeights, static_cast<std::size_t>(p.a), 1.0),
+                     islandWeight(collisionWeights, static_cast<std::size_t>(p.b), 1.0)));
+    return list;
 }
 
 void CollisionStage::prepareShapes() {
@@ -696,6 +733,7 @@ void CollisionStage::iterate() {
 void CollisionStage::prepare() {
     const std::size_t n = bind_.islands.size();
     cache_ = acquireContactCache(bind_, settings_, execution_);
+    if (std::atomic_load(&cache_->pairList) != pairList_) std::atomic_store(&cache_->pairList, pairList_);
     preparation_ = loadPreparation(*cache_, preparationKey(bind_, poses_, settings_));
     capacity_ = contactMapCapacity(pairs_.size());
     preparation_.geometryCapacity = capacity_;

@@ -107,6 +107,17 @@ struct ContactReference {
 
 using PairGeometryMap = std::map<IslandPair, PairGeometry>;
 
+// The collision pairs of a bind for one set of pose validities and collision weights, with what
+// they were made of: the same inputs give the same list, so a solve reuses it instead of
+// filtering and sorting the edges again.
+struct CollisionPairList {
+    std::vector<IslandPair> edges;    // the bind's collision edges (a, b) as they were given
+    std::vector<char> validPoses;     // per island
+    std::vector<double> weights;      // the collision weights as they were given
+    std::vector<IslandPair> pairs;    // valid edges between valid islands with weight, sorted, unique
+    std::vector<double> pairWeights;  // per pair: the smaller collision weight (> 1e-9)
+};
+
 struct ContactReferenceCache {
     // What a collision solve leaves for the next one. Reused whole when the next solve has the
     // same preparation key (same shapes); otherwise only its cached separating axes serve as
@@ -129,6 +140,8 @@ struct ContactReferenceCache {
     std::unordered_map<IslandPair, BindReference, IslandPairHash> references;  // at most referenceCapacity
     // The latest preparation, or null. Read and replaced only with std::atomic_load/store.
     std::shared_ptr<const Preparation> preparation;
+    // The latest pair list, or null; as the preparation.
+    std::shared_ptr<const CollisionPairList> pairList;
 };
 
 // The input of an island's rest shape: its geometry and collision settings with the identity

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -272,6 +273,43 @@ TEST(CollisionResolve, SeveralContactsAreMetWithoutOvershoot) {
         EXPECT_LT((d[0] - row.motionA * movedB).length(), 1e-12);
         EXPECT_LT((d[1] - row.axisB * movedB).length(), 1e-12);
         EXPECT_LT((d[2] - row.axisC * movedB).length(), 1e-12);
+    }
+}
+
+// A solve reuses the previous solve's pair list only while the edges, pose validities and
+// collision weights it was made of are the same: each change gives what a fresh bind gives.
+TEST(CollisionResolve, PairListFollowsItsInputs) {
+    const Scene base =
+        cubes({{{0, 0, 0}, {}}, {{1.2, 0, 0}, {-0.3, 0, 0}}, {{2.4, 0, 0}, {-0.6, 0, 0}}}, {{0, 1}, {1, 2}});
+    struct Row {
+        const char* name;
+        std::function<void(Scene&, std::vector<double>&)> change;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> pushed;
+    };
+    const Row rows[] = {
+        {"unchanged", [](Scene&, std::vector<double>&) {}, {{0, 1}, {1, 2}}},
+        {"a weight set to 0", [](Scene&, std::vector<double>& w) { w[2] = 0.0; }, {{0, 1}}},
+        {"a pose invalid", [](Scene& s, std::vector<double>&) { s.poses[0].valid = false; }, {{1, 2}}},
+        {"an edge moved",
+         [](Scene& s, std::vector<double>&) {
+             s.bind.collisionEdges[1] = {0, 2, 0.0, 0.0};
+         },
+         {{0, 1}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scene reused = base;
+        std::vector<double> weights(3, 1.0);
+        solveIslands(reused.bind, reused.poses, cubeSettings(), {}, weights, {});
+        row.change(reused, weights);
+        Scene fresh = reused;
+        fresh.bind.contactCache.reset();
+        SolveDiagnostics got, expected;
+        const std::vector<Vec3> d =
+            solveIslands(reused.bind, reused.poses, cubeSettings(), {}, weights, {}, &got);
+        EXPECT_EQ(d, solveIslands(fresh.bind, fresh.poses, cubeSettings(), {}, weights, {}, &expected));
+        EXPECT_EQ(got.contactPairs, row.pushed);
+        EXPECT_EQ(got.contactPairs, expected.contactPairs);
     }
 }
 
