@@ -463,10 +463,9 @@ void CollisionStage::bulkPreparation() {
                              work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
     });
 
-    const std::size_t slot = std::min(preparation_.budgetRemaining / working, kSweepSlot);
-    std::vector<std::size_t> budgets(working, slot);
     std::vector<char> penetrating(working, 0);
     std::vector<PairGeometry*> candidates(working, nullptr);
+    std::size_t candidateCount = 0;
     for (std::size_t p = 0; p < working; ++p) {
         storeReference(p, std::move(computed[p]));
         allReferencesStored_ = allReferencesStored_ && referenceSlot_[p] >= 0;
@@ -476,7 +475,14 @@ void CollisionStage::bulkPreparation() {
         const double tolerance = std::max(pairEpsilon(pair), ref.tolerance);
         if (ref.planeCount == 0 || linearPenetration(ref, offset(pair.a), offset(pair.b)) > tolerance)
             candidates[p] = geometry(p);
+        if (candidates[p]) ++candidateCount;
     }
+    // The budget is shared among the pairs that are tested, not all pairs: a slot smaller than a
+    // pair's axes (some 70 to 80 for two plates) would leave every penetrating pair to be walked
+    // again by the completion sweeps.
+    const std::size_t slot =
+        std::min(preparation_.budgetRemaining / std::max<std::size_t>(candidateCount, 1), kSweepSlot);
+    std::vector<std::size_t> budgets(working, slot);
     forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
         if (!candidates[p]) return;
         const IslandPair& pair = pairs_[p];
@@ -485,8 +491,8 @@ void CollisionStage::bulkPreparation() {
     });
     std::size_t stored = 0;
     for (std::size_t p = 0; p < working; ++p) {
-        stored += slot - budgets[p];
         if (PairGeometry* g = candidates[p]) {
+            stored += slot - budgets[p];
             g->edgeIncomplete = false;
             if (g->faceIncomplete) g->faceIncomplete = g->reserved = false;
         }
