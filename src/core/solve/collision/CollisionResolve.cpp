@@ -124,6 +124,7 @@ private:
     void pass();
     void collectActivePairs();
     char activity(std::size_t p, bool hullMode, ContactReference* spare);
+    bool separatedWithoutWalking(std::size_t p) const;
     void precomputeContacts();
     bool geometryComplete(std::size_t p);
 
@@ -567,9 +568,28 @@ char CollisionStage::activity(std::size_t p, bool hullMode, ContactReference* sp
     const double excess = linearPenetration(ref, offset(pair.a), offset(pair.b));
     const double tolerance = std::max(pairEpsilon(pair), ref.tolerance);
     if (excess <= tolerance) return 0;
+    // A pair the exact test answers "apart" without walking gets no push and changes nothing.
+    if (separatedWithoutWalking(p)) return 0;
     const bool precomputable = hullMode && storedBefore && excess > tolerance &&
                                (preparation_.budgetRemaining == 0 || geometryComplete(p));
     return precomputable ? 2 : 1;
+}
+
+bool CollisionStage::separatedWithoutWalking(std::size_t p) const {
+    // pairPenetration's answers before its walk: bounds apart, or still apart on the axis that
+    // separated the pair last. Neither writes to the pair's geometry.
+    const PairGeometry* g = geometries_[p];
+    if (!g) return false;
+    const IslandPair& pair = pairs_[p];
+    const Shape& a = shape(pair.a);
+    const Shape& b = shape(pair.b);
+    if (a.vertices.empty() || b.vertices.empty() || !boundsOverlap(a, offset(pair.a), b, offset(pair.b)))
+        return true;
+    if (!g->hasCachedAxis || g->cachedIntervalsStale) return false;
+    const double threshold = std::max(a.epsilon, b.epsilon);
+    const double x = dot(g->cachedAxis, offset(pair.b) - offset(pair.a));
+    const double overlap = std::min(x + g->cachedG, g->cachedC - x);
+    return g->warmStarted ? overlap < -threshold : overlap <= threshold;
 }
 
 void CollisionStage::collectActivePairs() {
