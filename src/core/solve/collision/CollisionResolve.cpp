@@ -32,9 +32,11 @@
 // The exact tests reuse projections stored per pair (PairGeometry) as far as a projection budget
 // allows; large binds front-load that storage for the pairs that penetrate ("bulk preparation"),
 // spreading the budget evenly in sweeps. Budgets and stored data change only how much is
-// recomputed, never a result. The parallel loops (shapes, references, penetration flags,
-// sweeps, contact precomputation) write only their own slot; the passes themselves are serial
-// and keep pair order, so results are bit-identical with any number of threads.
+// recomputed, never a result. Current hull shapes replay their rest shape's axis decisions
+// (moveHullShape), and the pair list is kept in the cache while its inputs hold. The parallel
+// loops (shapes, references, penetration flags, sweeps, judging which pairs a pass pushes,
+// contact precomputation) write only their own slot; the sums of the pushes are serial and keep
+// pair order, so results are bit-identical with any number of threads.
 //
 // Approximations: the push directions come from the linearised planes, not from the exact
 // contact; the exact depth decides whether and how far a pair is pushed.

@@ -31,7 +31,9 @@
 //
 // Reuse: rest shapes and references depend only on the bind and a few settings (the cache key);
 // current shapes and the projections stored per pair depend on the poses too (the preparation
-// key). A repeated evaluation reuses all of it; the next frame reuses the separating axes only.
+// key). A repeated evaluation reuses all of it; the next frame reuses the separating axes, the
+// hull templates recorded on the rest shapes (which make its current hulls without searching for
+// duplicate axes) and the pair list.
 #include "core/solve/collision/ContactCache.h"
 
 #include <algorithm>
