@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/base/Math.h"
@@ -54,6 +55,37 @@ inline Matrix4 randomPose(std::mt19937_64& rng, double range) {
     Matrix4 m = q.asMatrix();
     m.setTranslation({shift(rng), shift(rng), shift(rng)});
     return m;
+}
+
+// Every bit of a shape, in one string: two shapes are the same exactly when these are.
+inline std::string shapeBits(const Shape& s) {
+    std::string bits;
+    const auto add = [&bits](const void* data, std::size_t size) {
+        bits.append(static_cast<const char*>(data), size);
+    };
+    const auto list = [&add](const auto& v) {
+        const std::size_t n = v.size();
+        add(&n, sizeof n);
+        if (n > 0) add(v.data(), n * sizeof v[0]);
+    };
+    list(s.vertices);
+    for (const auto& coordinates : s.coordinateArrays) list(coordinates);
+    list(s.faceIntervals);
+    list(s.faceAxes);
+    list(s.edgeAxes);
+    for (const EdgeCone& c : s.edgeCones) {
+        add(&c.u1, sizeof c.u1);
+        add(&c.u2, sizeof c.u2);
+        add(&c.valid, sizeof c.valid);
+    }
+    list(s.edgeConeStart);
+    list(s.edgeArcs);
+    list(s.edges);
+    for (const auto* v : {&s.boundsMin, &s.boundsMax}) add(v, sizeof *v);
+    for (const auto* p : {&s.worldCentroid, &s.localCenter}) add(p, sizeof *p);
+    for (double d : {s.epsilon, s.contactTolerance, s.minWidth, s.radiusSquared}) add(&d, sizeof d);
+    for (bool b : {s.soaReady, s.exactHull}) add(&b, sizeof b);
+    return bits;
 }
 
 // An island around the origin with one sample at the origin; footprint in the xy plane.

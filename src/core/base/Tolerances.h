@@ -121,6 +121,14 @@ constexpr double kContactDirectionEpsilon = 1e-9;
 constexpr double kDegenerateScale = 1e-9;
 // Two unit axes with |dot| above this are the same test (about 1.4e-6 rad apart).
 constexpr double kParallelDot = 0.999999999999;
+// A hull moved rigidly keeps its de-duplication decisions when every axis it merged was this
+// close to parallel (about 4.5e-7 rad) and every other this far from it (about 4.5e-5 rad): the
+// angles between axes recomputed from moved vertices change by rounding alone, some 1e-11 rad on
+// the smallest plates far from the origin.
+constexpr double kMergedAxisDot = 1.0 - 1e-13;
+constexpr double kDistinctAxisDot = kParallelDot - 1e-9;
+// A matrix whose rotation rows are orthonormal within this moves shapes rigidly enough for that.
+constexpr double kRigidMatrix = 1e-12;
 // Cone directions shorter than this before normalising come from nearly coplanar faces.
 constexpr double kConeLength = 1e-8;
 // Squared sine between an edge and its stored axis above which the edge's cone is not trusted.

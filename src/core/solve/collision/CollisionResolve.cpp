@@ -16,10 +16,13 @@
 // pushed only when its exact excess (current depth less rest depth) is above the tolerance, and
 // never by more than that excess on any plane. Each island sums the pushes it receives and moves
 // by a share of the sum (a position-based Jacobi update): half of it while it has one contact
-// (or only shallow ones), and the mean of its pushes once it has several: contacts on opposite
-// sides cancel in the sum, and halving their mean as well would only slow down the relief of a
-// crowded patch, where excess spreads one island per pass toward free room. It then applies its
-// slide preference and movement limits, and moves. After each iteration the contacts are
+// (or only shallow ones); with several, as much of the sum as no contact's own push is exceeded
+// along that push's direction, and never less than the mean of its pushes. In a crowded patch
+// excess spreads one island per pass toward free room, and the inner islands are pushed from
+// opposite sides: their pushes cancel in the sum, and scaling the remainder down to the mean
+// would slow that spreading to half while no contact needs it (pushes at right angles are each
+// met in full; pushes along one line, as before, by their mean). It then applies its slide
+// preference and movement limits, and moves. After each iteration the contacts are
 // checked; the loop stops early when they check out and the remaining attachment pull does not
 // undo that, or when nothing moves. Finally the stage keeps its result only if it leaves no more
 // exact excess in all than the offsets without collision would: pushes along the planes of pairs
@@ -29,9 +32,11 @@
 // The exact tests reuse projections stored per pair (PairGeometry) as far as a projection budget
 // allows; large binds front-load that storage for the pairs that penetrate ("bulk preparation"),
 // spreading the budget evenly in sweeps. Budgets and stored data change only how much is
-// recomputed, never a result. The parallel loops (shapes, references, penetration flags,
-// sweeps, contact precomputation) write only their own slot; the passes themselves are serial
-// and keep pair order, so results are bit-identical with any number of threads.
+// recomputed, never a result. Current hull shapes replay their rest shape's axis decisions
+// (moveHullShape), and the pair list is kept in the cache while its inputs hold. The parallel
+// loops (shapes, references, penetration flags, sweeps, judging which pairs a pass pushes,
+// contact precomputation) write only their own slot; the sums of the pushes are serial and keep
+// pair order, so results are bit-identical with any number of threads.
 //
 // Approximations: the push directions come from the linearised planes, not from the exact
 // contact; the exact depth decides whether and how far a pair is pushed.
@@ -39,6 +44,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -62,8 +68,9 @@ constexpr double kCrossDriftDamping = 0.25;
 constexpr double kLongDriftDamping = 0.01;
 // A push across the long axis at slide strength 1 keeps 1/(1 + 4).
 constexpr double kCrossPushDamping = 4.0;
-// An island with one contact moves by this part of its push per pass; with several, by the mean
-// of their pushes, and never by less than this part of their sum over their total weight.
+// An island with one contact moves by this part of its push per pass; with several, by as much of
+// their sum as none of them is exceeded along its own direction, never less than their mean, and
+// never less than this part of their sum over their total weight.
 constexpr double kPushShare = 0.5;
 // Pushes shorter than this fraction of the smaller island's radius hardly count in the weight.
 constexpr double kPushFloorRelative = 0.001;
@@ -95,9 +102,10 @@ public:
           diagnostics_(diagnostics),
           execution_(execution),
           scale_{settings.scaleX, settings.scaleY, settings.scaleZ},
-          strength_(clampUnit(settings.collisionStrength)) {
-        collectPairs(collisionWeights);
-    }
+          strength_(clampUnit(settings.collisionStrength)),
+          pairList_(collectPairs(bind, poses, collisionWeights)),
+          pairs_(pairList_->pairs),
+          pairWeights_(pairList_->pairWeights) {}
 
     bool hasPairs() const { return !pairs_.empty(); }
     void run();
@@ -105,7 +113,9 @@ public:
     std::vector<UnresolvedContact> measure();
 
 private:
-    void collectPairs(const std::vector<double>& collisionWeights);
+    static std::shared_ptr<const CollisionPairList> collectPairs(const BindData& bind,
+                                                                 const std::vector<IslandPose>& poses,
+                                                                 const std::vector<double>& collisionWeights);
     // Everything before the iterations: cache, preparation, shapes, normals, slide axes, and the
     // bulk preparation of large binds.
     void prepare();
@@ -115,6 +125,8 @@ private:
     void iterate();
     void pass();
     void collectActivePairs();
+    char activity(std::size_t p, bool hullMode, ContactReference* spare);
+    bool separatedWithoutWalking(std::size_t p) const;
     void precomputeContacts();
     bool geometryComplete(std::size_t p);
 
@@ -162,9 +174,10 @@ private:
     const Vec3 scale_;
     const double strength_;  // collisionStrength clamped to [0, 1]
 
-    std::vector<IslandPair> pairs_;               // sorted, unique
+    const std::shared_ptr<const CollisionPairList> pairList_;
+    const std::vector<IslandPair>& pairs_;        // sorted, unique
+    const std::vector<double>& pairWeights_;      // per pair: the smaller collision weight (> 1e-9)
     std::size_t capacity_ = kContactMapCapacity;  // of every per-pair list and map
-    std::vector<double> pairWeights_;             // per pair: the smaller collision weight (> 1e-9)
     std::vector<Vec3> normals_;                   // per island: unit pose normal (fallback +y)
     std::shared_ptr<ContactReferenceCache> cache_;
     PreparationState preparation_;
@@ -183,6 +196,11 @@ private:
     std::vector<Vec3> pushSums_;
     std::vector<double> weightSums_;             // contacts counted by depth (shallow ones ramp in)
     std::vector<double> countSums_;              // contacts counted regardless of depth
+    std::vector<std::int32_t> contacts_;         // pushes received
+    std::vector<double> fullShares_;             // most of its sum an island may take (<= 1)
+    std::vector<ContactPush> pushes_;            // per active pair: its pushes times the pair's strength
+    std::vector<char> activity_;                 // per pair: activity() in this pass
+    bool allReferencesStored_ = false;           // every pair's reference is in references_
     std::vector<std::size_t> active_;            // pairs in pair order
     std::vector<char> precomputable_;            // per active pair: the parallel precomputation may take it
     std::vector<std::int32_t> precomputedSlot_;  // per active pair: index into precomputed_, or -1
@@ -192,23 +210,55 @@ private:
     bool pushed_ = false;  // some island received a push in some pass
 };
 
-void CollisionStage::collectPairs(const std::vector<double>& collisionWeights) {
-    const auto n = static_cast<std::int64_t>(bind_.islands.size());
-    for (const NeighborEdge& e : bind_.collisionEdges) {
+bool sameInputs(const CollisionPairList& list, const BindData& bind, const std::vector<IslandPose>& poses,
+                const std::vector<double>& collisionWeights) {
+    if (list.edges.size() != bind.collisionEdges.size() || list.validPoses.size() != poses.size() ||
+        list.weights.size() != collisionWeights.size())
+        return false;
+    for (std::size_t k = 0; k < list.edges.size(); ++k)
+        if (list.edges[k].a != bind.collisionEdges[k].a || list.edges[k].b != bind.collisionEdges[k].b)
+            return false;
+    for (std::size_t i = 0; i < poses.size(); ++i)
+        if ((list.validPoses[i] != 0) != poses[i].valid) return false;
+    // Bit for bit: a NaN weight is the same input as itself.
+    return collisionWeights.empty() || std::memcmp(list.weights.data(), collisionWeights.data(),
+                                                   collisionWeights.size() * sizeof(double)) == 0;
+}
+
+std::shared_ptr<const CollisionPairList> CollisionStage::collectPairs(
+    const BindData& bind, const std::vector<IslandPose>& poses, const std::vector<double>& collisionWeights) {
+    // The previous solve's list, while the edges, validities and weights it was made of hold.
+    if (const auto cache = std::atomic_load(&bind.contactCache)) {
+        auto previous = std::atomic_load(&cache->pairList);
+        if (previous && sameInputs(*previous, bind, poses, collisionWeights)) return previous;
+    }
+    auto list = std::make_shared<CollisionPairList>();
+    list->edges.reserve(bind.collisionEdges.size());
+    for (const NeighborEdge& e : bind.collisionEdges) list->edges.push_back({e.a, e.b});
+    list->validPoses.reserve(poses.size());
+    for (const IslandPose& pose : poses) list->validPoses.push_back(pose.valid ? 1 : 0);
+    list->weights = collisionWeights;
+
+    std::vector<IslandPair>& pairs = list->pairs;
+    const auto n = static_cast<std::int64_t>(bind.islands.size());
+    pairs.reserve(bind.collisionEdges.size());
+    for (const NeighborEdge& e : bind.collisionEdges) {
         if (e.a < 0 || e.b < 0 || e.a == e.b || e.a >= n || e.b >= n) continue;
-        if (!poses_[static_cast<std::size_t>(e.a)].valid || !poses_[static_cast<std::size_t>(e.b)].valid)
+        if (!poses[static_cast<std::size_t>(e.a)].valid || !poses[static_cast<std::size_t>(e.b)].valid)
             continue;
         const double w = std::min(islandWeight(collisionWeights, static_cast<std::size_t>(e.a), 1.0),
                                   islandWeight(collisionWeights, static_cast<std::size_t>(e.b), 1.0));
         if (!(w > kSolverEpsilon)) continue;
-        pairs_.push_back({std::min(e.a, e.b), std::max(e.a, e.b)});
+        pairs.push_back({std::min(e.a, e.b), std::max(e.a, e.b)});
     }
-    std::sort(pairs_.begin(), pairs_.end());
-    pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
-    pairWeights_.reserve(pairs_.size());
-    for (const IslandPair& p : pairs_)
-        pairWeights_.push_back(std::min(islandWeight(collisionWeights, static_cast<std::size_t>(p.a), 1.0),
-                                        islandWeight(collisionWeights, static_cast<std::size_t>(p.b), 1.0)));
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    list->pairWeights.reserve(pairs.size());
+    for (const IslandPair& p : pairs)
+        list->pairWeights.push_back(
+            std::min(islandWeight(collisionWeights, static_cast<std::size_t>(p.a), 1.0),
+                     islandWeight(collisionWeights, static_cast<std::size_t>(p.b), 1.0)));
+    return list;
 }
 
 void CollisionStage::prepareShapes() {
@@ -219,12 +269,15 @@ void CollisionStage::prepareShapes() {
         auto built = std::make_shared<std::vector<Shape>>(n);
         std::vector<Shape>& shapes = *built;
         const ContactReferenceCache& cache = *cache_;
+        const bool hulls = !cache.hullEdges.empty() && cache.hullTemplates.size() == n;
         forEachIndex(n, kSolverParallelFrom, execution_, [&](std::size_t i) {
             const IslandPose& pose = poses_[i];
             if (!pose.valid) return;
-            shapes[i] =
-                buildCollisionShape(bind_.islands[i], pose.matrix, pose.normal, settings_,
-                                    cache.hullEdges.empty() ? nullptr : &cache.hullEdges[i], false, true);
+            const CollisionShapeInput input =
+                collisionShapeInput(bind_.islands[i], pose.matrix, pose.normal, settings_);
+            // A hull moved rigidly is its rest shape's decisions replayed, bit for bit the built one.
+            if (hulls && moveHullShape(input, cache.hullEdges[i], cache.hullTemplates[i], shapes[i])) return;
+            shapes[i] = buildCollisionShape(input, hulls ? &cache.hullEdges[i] : nullptr, false, true);
         });
         initialiseBudget(preparation_, shapes);
         shapesHolder_ = std::move(built);
@@ -401,6 +454,7 @@ double CollisionStage::excessChange(const std::vector<Vec3>& before, const std::
 
 void CollisionStage::bulkPreparation() {
     const std::size_t working = std::min(pairs_.size(), capacity_);
+    allReferencesStored_ = working == pairs_.size();
     std::vector<ContactReference> computed(working);
     std::vector<BindReference> bound(working);
     const std::vector<char> found = findBindReferences(*cache_, pairs_.data(), working, bound.data());
@@ -412,19 +466,26 @@ void CollisionStage::bulkPreparation() {
                              work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
     });
 
-    const std::size_t slot = std::min(preparation_.budgetRemaining / working, kSweepSlot);
-    std::vector<std::size_t> budgets(working, slot);
     std::vector<char> penetrating(working, 0);
     std::vector<PairGeometry*> candidates(working, nullptr);
+    std::size_t candidateCount = 0;
     for (std::size_t p = 0; p < working; ++p) {
         storeReference(p, std::move(computed[p]));
+        allReferencesStored_ = allReferencesStored_ && referenceSlot_[p] >= 0;
         ContactReference spare;
         const ContactReference& ref = reference(p, spare);
         const IslandPair& pair = pairs_[p];
         const double tolerance = std::max(pairEpsilon(pair), ref.tolerance);
         if (ref.planeCount == 0 || linearPenetration(ref, offset(pair.a), offset(pair.b)) > tolerance)
             candidates[p] = geometry(p);
+        if (candidates[p]) ++candidateCount;
     }
+    // The budget is shared among the pairs that are tested, not all pairs: a slot smaller than a
+    // pair's axes (some 70 to 80 for two plates) would leave every penetrating pair to be walked
+    // again by the completion sweeps.
+    const std::size_t slot =
+        std::min(preparation_.budgetRemaining / std::max<std::size_t>(candidateCount, 1), kSweepSlot);
+    std::vector<std::size_t> budgets(working, slot);
     forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
         if (!candidates[p]) return;
         const IslandPair& pair = pairs_[p];
@@ -433,8 +494,8 @@ void CollisionStage::bulkPreparation() {
     });
     std::size_t stored = 0;
     for (std::size_t p = 0; p < working; ++p) {
-        stored += slot - budgets[p];
         if (PairGeometry* g = candidates[p]) {
+            stored += slot - budgets[p];
             g->edgeIncomplete = false;
             if (g->faceIncomplete) g->faceIncomplete = g->reserved = false;
         }
@@ -493,28 +554,64 @@ bool CollisionStage::geometryComplete(std::size_t p) {
     return true;
 }
 
+// 0: the pass does not push the pair; 1: it does; 2: it does, and the parallel precomputation
+// may take it. `spare` null: every reference is stored, and the call writes only the pair's own
+// completeness mark, so pairs may be judged in parallel.
+char CollisionStage::activity(std::size_t p, bool hullMode, ContactReference* spare) {
+    const IslandPair& pair = pairs_[p];
+    if (!pairBoundsOverlap(pair, work_.offsets)) return 0;
+    if (!(pairWeights_[p] * strength_ > kSolverEpsilon)) return 0;
+    // Only references made before this pass may be precomputed: the pass itself would make
+    // the others, in pair order.
+    const bool storedBefore = storedReference(p) != nullptr;
+    const ContactReference& ref = spare ? reference(p, *spare) : *storedReference(p);
+    // A reference without planes gives no push.
+    if (ref.planeCount == 0) return 0;
+    const double excess = linearPenetration(ref, offset(pair.a), offset(pair.b));
+    const double tolerance = std::max(pairEpsilon(pair), ref.tolerance);
+    if (excess <= tolerance) return 0;
+    // A pair the exact test answers "apart" without walking gets no push and changes nothing.
+    if (separatedWithoutWalking(p)) return 0;
+    const bool precomputable = hullMode && storedBefore && excess > tolerance &&
+                               (preparation_.budgetRemaining == 0 || geometryComplete(p));
+    return precomputable ? 2 : 1;
+}
+
+bool CollisionStage::separatedWithoutWalking(std::size_t p) const {
+    // pairPenetration's answers before its walk: bounds apart, or still apart on the axis that
+    // separated the pair last. Neither writes to the pair's geometry.
+    const PairGeometry* g = geometries_[p];
+    if (!g) return false;
+    const IslandPair& pair = pairs_[p];
+    const Shape& a = shape(pair.a);
+    const Shape& b = shape(pair.b);
+    if (a.vertices.empty() || b.vertices.empty() || !boundsOverlap(a, offset(pair.a), b, offset(pair.b)))
+        return true;
+    if (!g->hasCachedAxis || g->cachedIntervalsStale) return false;
+    const double threshold = std::max(a.epsilon, b.epsilon);
+    const double x = dot(g->cachedAxis, offset(pair.b) - offset(pair.a));
+    const double overlap = std::min(x + g->cachedG, g->cachedC - x);
+    return g->warmStarted ? overlap < -threshold : overlap <= threshold;
+}
+
 void CollisionStage::collectActivePairs() {
     active_.clear();
     precomputable_.clear();
-    const std::vector<Vec3>& offsets = work_.offsets;
     const bool hullMode = settings_.collisionMode == CollisionMode::ConvexHull;
-    ContactReference spare;
-    for (std::size_t p = 0; p < pairs_.size(); ++p) {
-        const IslandPair& pair = pairs_[p];
-        if (!pairBoundsOverlap(pair, offsets)) continue;
-        if (!(pairWeights_[p] * strength_ > kSolverEpsilon)) continue;
-        // Only references made before this pass may be precomputed: the pass itself would make
-        // the others, in pair order.
-        const bool storedBefore = storedReference(p) != nullptr;
-        const ContactReference& ref = reference(p, spare);
-        // A reference without planes gives no push.
-        if (ref.planeCount == 0) continue;
-        const double excess = linearPenetration(ref, offset(pair.a), offset(pair.b));
-        const double tolerance = std::max(pairEpsilon(pair), ref.tolerance);
-        if (excess <= tolerance) continue;
+    const std::size_t count = pairs_.size();
+    activity_.resize(count);
+    if (allReferencesStored_) {
+        // Each pair into its own slot, then listed in pair order as the serial scan lists them.
+        forEachIndex(count, kSolverParallelFrom, execution_,
+                     [&](std::size_t p) { activity_[p] = activity(p, hullMode, nullptr); });
+    } else {
+        ContactReference spare;
+        for (std::size_t p = 0; p < count; ++p) activity_[p] = activity(p, hullMode, &spare);
+    }
+    for (std::size_t p = 0; p < count; ++p) {
+        if (activity_[p] == 0) continue;
         active_.push_back(p);
-        precomputable_.push_back(hullMode && storedBefore && excess > tolerance &&
-                                 (preparation_.budgetRemaining == 0 || geometryComplete(p)));
+        precomputable_.push_back(activity_[p] == 2);
     }
 }
 
@@ -548,10 +645,13 @@ void CollisionStage::pass() {
     std::fill(pushSums_.begin(), pushSums_.end(), Vec3{});
     std::fill(weightSums_.begin(), weightSums_.end(), 0.0);
     std::fill(countSums_.begin(), countSums_.end(), 0.0);
+    std::fill(contacts_.begin(), contacts_.end(), 0);
+    std::fill(fullShares_.begin(), fullShares_.end(), 1.0);
     collectActivePairs();
     precomputeContacts();
 
     ContactReference spare;
+    pushes_.assign(active_.size(), ContactPush{});
     for (std::size_t j = 0; j < active_.size(); ++j) {
         const std::size_t p = active_[j];
         const IslandPair& pair = pairs_[p];
@@ -574,8 +674,11 @@ void CollisionStage::pass() {
         pushed_ = true;
 
         const auto ia = static_cast<std::size_t>(pair.a), ib = static_cast<std::size_t>(pair.b);
-        pushSums_[ia] += push.pushA * s;
-        pushSums_[ib] += push.pushB * s;
+        pushes_[j] = {push.pushA * s, push.pushB * s, push.weight, true};
+        pushSums_[ia] += pushes_[j].pushA;
+        pushSums_[ib] += pushes_[j].pushB;
+        ++contacts_[ia];
+        ++contacts_[ib];
         // A push much shorter than the floor hardly counts toward the island's share.
         const double floor =
             std::max(epsilon, kPushFloorRelative * std::sqrt(std::min(a.radiusSquared, b.radiusSquared)));
@@ -590,12 +693,28 @@ void CollisionStage::pass() {
                                                     static_cast<std::uint64_t>(pair.b));
     }
 
+    // The part t of its sum an island may take so that, along each of its pushes p, t·(sum·p̂)
+    // does not exceed |p|: a minimum, so the order of the pairs does not matter.
+    const auto bound = [&](std::size_t i, const Vec3& push) {
+        const double length2 = push.lengthSquared();
+        const double along = dot(pushSums_[i], push);
+        if (along > length2) fullShares_[i] = std::min(fullShares_[i], length2 / along);
+    };
+    for (std::size_t j = 0; j < active_.size(); ++j) {
+        if (!pushes_[j].valid) continue;
+        const IslandPair& pair = pairs_[active_[j]];
+        bound(static_cast<std::size_t>(pair.a), pushes_[j].pushA);
+        bound(static_cast<std::size_t>(pair.b), pushes_[j].pushB);
+    }
+
     const bool slide = !slideAxes_.empty();
     for (std::size_t i = 0; i < n; ++i) {
-        // Half of one push; the mean of several, which is no longer than the longest of them, so
-        // no contact is pushed past what it asks for itself.
-        const double share =
+        // Half of one push. With several, no contact is pushed past what it asks for itself: the
+        // sum is taken as far as none of its pushes is exceeded along its own direction, and the
+        // mean, which is no longer than the longest push, stays the least.
+        double share =
             std::max(kPushShare / std::max(weightSums_[i], 1.0), 1.0 / std::max(countSums_[i], 2.0));
+        if (contacts_[i] >= 2) share = std::max(share, fullShares_[i]);
         Vec3 candidate = offsets[i] + pushSums_[i] * share;
         if (slide && slideAxes_[i].strength > 0.0)
             candidate = preferSlide(slideAxes_[i], candidate, anchors_[i]);
@@ -614,6 +733,8 @@ void CollisionStage::iterate() {
     pushSums_.assign(n, Vec3{});
     weightSums_.assign(n, 0.0);
     countSums_.assign(n, 0.0);
+    contacts_.assign(n, 0);
+    fullShares_.assign(n, 1.0);
 
     for (int i = 0; i < k; ++i) {
         moved_ = false;
@@ -640,6 +761,7 @@ void CollisionStage::iterate() {
 void CollisionStage::prepare() {
     const std::size_t n = bind_.islands.size();
     cache_ = acquireContactCache(bind_, settings_, execution_);
+    if (std::atomic_load(&cache_->pairList) != pairList_) std::atomic_store(&cache_->pairList, pairList_);
     preparation_ = loadPreparation(*cache_, preparationKey(bind_, poses_, settings_));
     capacity_ = contactMapCapacity(pairs_.size());
     preparation_.geometryCapacity = capacity_;

@@ -28,6 +28,15 @@
 //     The hull edges keep their original arcs, which contain the arcs of their copies in the
 //     sum, so the pruning stays conservative; the segment direction gets an accept-all cone.
 //
+// Moving a hull: current shapes are rebuilt for every pose, and most of a hull build is spent
+// searching its axes for duplicates and sorting its cones, although a rigid motion changes none
+// of those decisions. The rest shape records them (HullTemplate); a moved hull recomputes every
+// vertex, axis, cone and interval with the builder's own expressions, in its order, and takes
+// only the de-duplication from the record, which it may do when every recorded decision was far
+// from its threshold and the motion is rigid. It checks the flat-face decisions it recomputes
+// anyway and falls back to a full build when one came out otherwise. The result is the built
+// shape bit for bit.
+//
 // Approximations: the Radius and Capsule kinds replace round shapes by circumscribed 16-gons;
 // everything else is exact up to rounding. The rounding scale of a shape (epsilon) is derived
 // from its coordinates and size and is the margin of every separation decision.
@@ -132,23 +141,117 @@ EdgeCone edgeCone(const Vec3& first, const Vec3& second, const Vec3& edgeDirecti
     return cone;
 }
 
-// The cones of a hull, collected in hull-edge order with the axis each belongs to.
+// The cones of a hull, collected in hull-edge order with the axis each belongs to and the hull
+// edge it came from (-1: the extrusion).
 struct AxisCone {
     std::size_t axis;
     EdgeCone cone;
+    std::int32_t edge = -1;
 };
 
 // Groups the collected cones by axis (a stable counting sort, so each axis keeps hull-edge
-// order) into the shape's flat lists.
-void storeCones(Shape& shape, const std::vector<AxisCone>& collected) {
+// order) into the shape's flat lists; `edges`, when given, receives each stored cone's edge.
+void storeCones(Shape& shape, const std::vector<AxisCone>& collected, std::vector<std::int32_t>* edges) {
     if (collected.empty()) return;
     const std::size_t axes = shape.edgeAxes.size();
     shape.edgeConeStart.assign(axes + 1, 0);
     for (const AxisCone& c : collected) ++shape.edgeConeStart[c.axis + 1];
     for (std::size_t k = 0; k < axes; ++k) shape.edgeConeStart[k + 1] += shape.edgeConeStart[k];
     shape.edgeCones.resize(collected.size());
+    if (edges) edges->assign(collected.size(), -1);
     std::vector<std::uint32_t> next(shape.edgeConeStart.begin(), shape.edgeConeStart.end() - 1);
-    for (const AxisCone& c : collected) shape.edgeCones[next[c.axis]++] = c.cone;
+    for (const AxisCone& c : collected) {
+        const std::uint32_t slot = next[c.axis]++;
+        shape.edgeCones[slot] = c.cone;
+        if (edges) (*edges)[slot] = c.edge;
+    }
+}
+
+// addUniqueAxis, recording into the template which source made a new axis, and clearing its
+// usable flag when the decision was close enough to the threshold for rounding to change it (or
+// the direction was refused: a moved hull has no refusals to replay).
+std::size_t addRecordedAxis(std::vector<Vec3>& axes, const Vec3& v, std::vector<std::int32_t>& sources,
+                            std::int32_t source, HullTemplate& record) {
+    const double l = v.length();
+    const Vec3 u = v / l;
+    if (!(l > 0.0) || !std::isfinite(l) || !isFinite(u)) {
+        record.usable = false;
+        return addUniqueAxis(axes, v);
+    }
+    for (std::size_t i = 0; i < axes.size(); ++i) {
+        const double d = std::fabs(dot(axes[i], u));
+        if (d > kParallelDot) {
+            if (!(d >= kMergedAxisDot)) record.usable = false;
+            return i;
+        }
+        if (!(d <= kDistinctAxisDot)) record.usable = false;
+    }
+    axes.push_back(u);
+    sources.push_back(source);
+    return axes.size() - 1;
+}
+
+// The hull's outward-facing triangles, computed as the builder does (see buildHull).
+struct HullFace {
+    Vec3 normal;   // unit or zero, either side
+    Vec3 outward;  // normal turned away from the centroid
+    bool wellDefined = false;
+};
+
+// The builder's measures of a hull's vertices: their centroid and the plane tolerance of its faces.
+struct HullScale {
+    Point centroid;
+    double planeTolerance = 0.0;
+};
+
+HullScale hullScale(const std::vector<Point>& v) {
+    Vec3 centroidSum;
+    double largestCoordinate = 0.0;
+    for (const Point& p : v) {
+        centroidSum += p.asVector();
+        largestCoordinate = std::max({largestCoordinate, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    }
+    HullScale h;
+    h.centroid = !v.empty() ? Point(centroidSum / static_cast<double>(v.size())) : Point{};
+    double largestDistance = 0.0;
+    for (const Point& p : v) largestDistance = std::max(largestDistance, p.distanceTo(h.centroid));
+    h.planeTolerance = std::max(kFacePlaneUlps * largestCoordinate, kFacePlaneRelative * largestDistance);
+    return h;
+}
+
+HullFace hullFace(const std::vector<Point>& v, const std::array<std::int32_t, 3>& tri, const HullScale& h) {
+    const Point& p0 = v[static_cast<std::size_t>(tri[0])];
+    HullFace f;
+    f.normal = normalizedOrZero(cross(normalizedOrZero(v[static_cast<std::size_t>(tri[1])] - p0),
+                                      normalizedOrZero(v[static_cast<std::size_t>(tri[2])] - p0)));
+    const double s = dot(f.normal, p0 - h.centroid);
+    f.wellDefined = std::fabs(s) > h.planeTolerance && f.normal.lengthSquared() > 0.0;
+    f.outward = s >= 0.0 ? f.normal : -f.normal;
+    return f;
+}
+
+// An edge inside a flat face adds no axis. Only two well-defined faces facing the same way make an
+// edge flat: faces facing opposite ways meet at the rim of a (nearly) flat hull, whose edges are
+// exactly the ones that separate such plates side by side, and a degenerate face's side is
+// unknown. Keeping an edge is always safe; it only costs axes.
+bool flatEdge(const HullFace* first, const HullFace* second) {
+    return first && second && first->wellDefined && second->wellDefined &&
+           dot(first->outward, second->outward) > kParallelDot;
+}
+
+// The two faces of a hull edge, or null when it does not have exactly two valid ones.
+std::array<const HullFace*, 2> edgeFaces(const HullEdge& edge, const std::vector<HullFace>& faces) {
+    const std::size_t count = faces.size();
+    const bool twoTriangles = edge.triangleCount == 2 && edge.triangles[0] >= 0 && edge.triangles[1] >= 0 &&
+                              static_cast<std::size_t>(edge.triangles[0]) < count &&
+                              static_cast<std::size_t>(edge.triangles[1]) < count;
+    if (!twoTriangles) return {nullptr, nullptr};
+    return {&faces[static_cast<std::size_t>(edge.triangles[0])],
+            &faces[static_cast<std::size_t>(edge.triangles[1])]};
+}
+
+EdgeCone hullEdgeCone(const std::array<const HullFace*, 2>& f, const Vec3& direction, const Vec3& axis) {
+    return f[0] ? edgeCone(f[0]->outward, f[1]->outward, normalizedOrZero(direction), axis) : EdgeCone{};
 }
 
 // The extent of the collision hull along the footprint normal, relative to the footprint center
@@ -217,46 +320,66 @@ void buildPrism(Shape& shape, const CollisionShapeInput& in, const FootprintFram
     }
 }
 
-void buildHull(Shape& shape, const CollisionShapeInput& in, const FootprintFrame& frame, double depth,
-               double thickness, Placement& placement, const std::vector<HullEdge>* hullEdges,
-               bool wantEdges) {
+// The extrusion of a thin hull: every vertex is moved down by `half` and a copy moved up by it.
+struct Extrusion {
+    Vec3 unit, half;
+};
+
+Extrusion extrude(Shape& shape, const FootprintFrame& frame, double depth, double thickness,
+                  const Placement& placement) {
+    const Vec3 e3 = placement.scaled(frame.normal * (thickness - depth)) * placement.matrix();
+    const Extrusion e{normalizedOrZero(e3), e3 * 0.5};
+    const std::size_t m = shape.vertices.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        const Point top = shape.vertices[i] + e.half;
+        shape.vertices[i] = shape.vertices[i] - e.half;
+        shape.vertices.push_back(top);
+    }
+    return e;
+}
+
+void placeHullVertices(Shape& shape, const CollisionShapeInput& in, Placement& placement) {
     const Point& fc = in.footprintCenter;
     shape.vertices.reserve(2 * in.collisionHull.size());
     for (const Point& p : in.collisionHull)
         shape.vertices.push_back(placement.place(fc + (p - fc) * in.collisionScale));
+}
+
+void buildHull(Shape& shape, const CollisionShapeInput& in, const FootprintFrame& frame, double depth,
+               double thickness, Placement& placement, const std::vector<HullEdge>* hullEdges, bool wantEdges,
+               HullTemplate* record) {
+    placeHullVertices(shape, in, placement);
     const std::vector<Point>& v = shape.vertices;
     const std::size_t m = v.size();
-
-    Vec3 centroidSum;
-    double largestCoordinate = 0.0;
-    for (const Point& p : v) {
-        centroidSum += p.asVector();
-        largestCoordinate = std::max({largestCoordinate, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-    }
-    const Point g0 = m > 0 ? Point(centroidSum / static_cast<double>(m)) : Point{};
-    double largestDistance = 0.0;
-    for (const Point& p : v) largestDistance = std::max(largestDistance, p.distanceTo(g0));
-    const double planeTolerance =
-        std::max(kFacePlaneUlps * largestCoordinate, kFacePlaneRelative * largestDistance);
-    const Vec3& scale = placement.placed.scale;
-    shape.exactHull = std::fabs(scale.x) > kDegenerateScale && std::fabs(scale.y) > kDegenerateScale &&
-                      std::fabs(scale.z) > kDegenerateScale;
+    const HullScale scale = hullScale(v);
+    const Vec3& islandScale = placement.placed.scale;
+    shape.exactHull = std::fabs(islandScale.x) > kDegenerateScale &&
+                      std::fabs(islandScale.y) > kDegenerateScale &&
+                      std::fabs(islandScale.z) > kDegenerateScale;
 
     std::vector<HullEdge> ownEdges;
     if (!hullEdges) {
         ownEdges = buildHullEdges(in.collisionTriangles);
         hullEdges = &ownEdges;
     }
+    if (record) {
+        *record = HullTemplate{};
+        record->usable = true;
+        record->flatEdges.assign(hullEdges->size(), 0);
+    }
+    // addUniqueAxis, or the recording one.
+    const auto addAxis = [record](std::vector<Vec3>& axes, const Vec3& direction, bool face,
+                                  std::int32_t source) {
+        if (!record) return addUniqueAxis(axes, direction);
+        return addRecordedAxis(axes, direction, face ? record->faceSources : record->edgeSources, source,
+                               *record);
+    };
 
     const auto inRange = [m](std::int64_t i) { return i >= 0 && static_cast<std::size_t>(i) < m; };
     // Outward normal per triangle, zero where the triangle or its side of the centroid is not
-    // well defined (its plane passes within planeTolerance of the centroid).
-    struct Face {
-        Vec3 outward;
-        bool wellDefined = false;
-    };
+    // well defined (its plane passes within the plane tolerance of the centroid).
     const std::size_t triangleCount = in.collisionTriangles.size();
-    std::vector<Face> faces(triangleCount);
+    std::vector<HullFace> faces(triangleCount);
     // Most hulls have few distinct directions; reserving spares the first reallocations.
     constexpr std::size_t kAxesReserved = 16;
     shape.faceAxes.reserve(std::min(triangleCount, kAxesReserved));
@@ -265,67 +388,52 @@ void buildHull(Shape& shape, const CollisionShapeInput& in, const FootprintFrame
         const auto& tri = in.collisionTriangles[t];
         if (!inRange(tri[0]) || !inRange(tri[1]) || !inRange(tri[2])) {
             shape.exactHull = false;
+            if (record) record->usable = false;
             continue;
         }
-        const Point& p0 = v[static_cast<std::size_t>(tri[0])];
-        const Vec3 n = normalizedOrZero(cross(normalizedOrZero(v[static_cast<std::size_t>(tri[1])] - p0),
-                                              normalizedOrZero(v[static_cast<std::size_t>(tri[2])] - p0)));
-        addUniqueAxis(shape.faceAxes, n);
-        const double s = dot(n, p0 - g0);
-        faces[t].wellDefined = std::fabs(s) > planeTolerance && n.lengthSquared() > 0.0;
+        faces[t] = hullFace(v, tri, scale);
+        addAxis(shape.faceAxes, faces[t].normal, true, static_cast<std::int32_t>(t));
         if (!faces[t].wellDefined) shape.exactHull = false;
-        faces[t].outward = s >= 0.0 ? n : -n;
     }
 
     std::vector<AxisCone> cones;
     cones.reserve(hullEdges->size() + 1);
-    for (const HullEdge& edge : *hullEdges) {
+    for (std::size_t e = 0; e < hullEdges->size(); ++e) {
+        const HullEdge& edge = (*hullEdges)[e];
         if (!inRange(edge.a) || !inRange(edge.b)) {
             shape.exactHull = false;
+            if (record) record->usable = false;
             continue;
         }
-        const bool twoTriangles = edge.triangleCount == 2 && edge.triangles[0] >= 0 &&
-                                  edge.triangles[1] >= 0 &&
-                                  static_cast<std::size_t>(edge.triangles[0]) < triangleCount &&
-                                  static_cast<std::size_t>(edge.triangles[1]) < triangleCount;
-        const Face* first = twoTriangles ? &faces[static_cast<std::size_t>(edge.triangles[0])] : nullptr;
-        const Face* second = twoTriangles ? &faces[static_cast<std::size_t>(edge.triangles[1])] : nullptr;
-        const Vec3 nf = twoTriangles ? first->outward : Vec3{};
-        const Vec3 ns = twoTriangles ? second->outward : Vec3{};
-        // An edge inside a flat face adds no axis. Only two well-defined faces facing the same
-        // way make an edge flat: faces facing opposite ways meet at the rim of a (nearly) flat
-        // hull, whose edges are exactly the ones that separate such plates side by side, and
-        // a degenerate face's side is unknown. Keeping an edge is always safe; it only costs
-        // axes.
-        if (twoTriangles && first->wellDefined && second->wellDefined && dot(nf, ns) > kParallelDot) continue;
-        const Vec3 direction = v[static_cast<std::size_t>(edge.b)] - v[static_cast<std::size_t>(edge.a)];
-        const std::size_t k = addUniqueAxis(shape.edgeAxes, direction);
-        if (k != kNoAxis) {
-            cones.push_back({k, twoTriangles
-                                    ? edgeCone(nf, ns, normalizedOrZero(direction), shape.edgeAxes[k])
-                                    : EdgeCone{}});
+        const std::array<const HullFace*, 2> f = edgeFaces(edge, faces);
+        if (flatEdge(f[0], f[1])) {
+            if (record) record->flatEdges[e] = 1;
+            continue;
         }
+        const Vec3 direction = v[static_cast<std::size_t>(edge.b)] - v[static_cast<std::size_t>(edge.a)];
+        const std::size_t k = addAxis(shape.edgeAxes, direction, false, static_cast<std::int32_t>(e));
+        if (k != kNoAxis)
+            cones.push_back({k, hullEdgeCone(f, direction, shape.edgeAxes[k]), static_cast<std::int32_t>(e)});
         if (wantEdges) shape.edges.push_back({edge.a, edge.b});
     }
 
     if (!(depth < thickness)) {
-        storeCones(shape, cones);
+        storeCones(shape, cones, record ? &record->coneEdges : nullptr);
+        if (record) record->coneStart = shape.edgeConeStart;
         return;
     }
-    const Vec3 e3 = placement.scaled(frame.normal * (thickness - depth)) * placement.matrix();
-    const Vec3 unit = normalizedOrZero(e3);
-    const Vec3 half = e3 * 0.5;
-    for (std::size_t i = 0; i < m; ++i) {
-        const Point top = shape.vertices[i] + half;
-        shape.vertices[i] = shape.vertices[i] - half;
-        shape.vertices.push_back(top);
-    }
+    const Extrusion extrusion = extrude(shape, frame, depth, thickness, placement);
     const std::size_t hullEdgeAxes = shape.edgeAxes.size();
     for (std::size_t i = 0; i < hullEdgeAxes; ++i)
-        addUniqueAxis(shape.faceAxes, cross(shape.edgeAxes[i], unit));
-    const std::size_t k = addUniqueAxis(shape.edgeAxes, unit);
-    if (k != kNoAxis) cones.push_back({k, EdgeCone{}});
-    storeCones(shape, cones);
+        addAxis(shape.faceAxes, cross(shape.edgeAxes[i], extrusion.unit), true,
+                -1 - static_cast<std::int32_t>(i));
+    const std::size_t k = addAxis(shape.edgeAxes, extrusion.unit, false, -1);
+    if (k != kNoAxis) cones.push_back({k, EdgeCone{}, -1});
+    storeCones(shape, cones, record ? &record->coneEdges : nullptr);
+    if (record) {
+        record->extruded = true;
+        record->coneStart = shape.edgeConeStart;
+    }
     if (wantEdges) {
         const auto mm = static_cast<std::int32_t>(m);
         const std::size_t hullEdgeCount = shape.edges.size();
@@ -407,8 +515,10 @@ CollisionShapeInput collisionShapeInput(const BindIsland& island, const Matrix4&
     return in;
 }
 
-Shape buildCollisionShape(const CollisionShapeInput& in, const std::vector<HullEdge>* hullEdges,
-                          bool wantEdges, bool computeExtrasToo) {
+namespace {
+
+Shape buildShape(const CollisionShapeInput& in, const std::vector<HullEdge>* hullEdges, bool wantEdges,
+                 bool computeExtrasToo, HullTemplate* record) {
     Shape shape;
     shape.soaReady = in.collisionMode != CollisionMode::Capsule;
 
@@ -421,12 +531,116 @@ Shape buildCollisionShape(const CollisionShapeInput& in, const std::vector<HullE
     const double thickness = std::max(depth, in.thickness);
 
     if (in.collisionMode == CollisionMode::ConvexHull && !in.collisionTriangles.empty())
-        buildHull(shape, in, frame, depth, thickness, placement, hullEdges, wantEdges);
+        buildHull(shape, in, frame, depth, thickness, placement, hullEdges, wantEdges, record);
     else
         buildPrism(shape, in, frame, span.lo, span.hi, thickness, placement, wantEdges);
 
     if (computeExtrasToo && !shape.vertices.empty()) computeExtras(shape, placement);
     return shape;
+}
+
+bool rigid(const Matrix4& m) {
+    for (std::size_t r = 0; r < 3; ++r) {
+        for (std::size_t c = r; c < 3; ++c) {
+            const double d = m(r, 0) * m(c, 0) + m(r, 1) * m(c, 1) + m(r, 2) * m(c, 2);
+            if (!(std::fabs(d - (r == c ? 1.0 : 0.0)) <= kRigidMatrix)) return false;
+        }
+    }
+    return true;
+}
+
+// addUniqueAxis's normalisation of a direction whose axis the template says is new.
+bool appendAxis(std::vector<Vec3>& axes, const Vec3& v) {
+    const double l = v.length();
+    if (!(l > 0.0) || !std::isfinite(l)) return false;
+    const Vec3 u = v / l;
+    if (!isFinite(u)) return false;
+    axes.push_back(u);
+    return true;
+}
+
+}  // namespace
+
+Shape buildCollisionShape(const CollisionShapeInput& in, const std::vector<HullEdge>* hullEdges,
+                          bool wantEdges, bool computeExtrasToo) {
+    return buildShape(in, hullEdges, wantEdges, computeExtrasToo, nullptr);
+}
+
+Shape buildCollisionShape(const CollisionShapeInput& in, const std::vector<HullEdge>& hullEdges,
+                          HullTemplate& record) {
+    record = HullTemplate{};
+    const bool hull = in.collisionMode == CollisionMode::ConvexHull && !in.collisionTriangles.empty();
+    Shape shape = buildShape(in, &hullEdges, false, true, hull ? &record : nullptr);
+    if (shape.vertices.empty()) record.usable = false;
+    return shape;
+}
+
+bool moveHullShape(const CollisionShapeInput& in, const std::vector<HullEdge>& hullEdges,
+                   const HullTemplate& tp, Shape& shape) {
+    const IslandPlacement& placed = in.placement;
+    if (!tp.usable || in.collisionMode != CollisionMode::ConvexHull || in.collisionTriangles.empty() ||
+        !(placed.scale == Vec3{1.0, 1.0, 1.0}) || !rigid(placed.matrix) ||
+        tp.flatEdges.size() != hullEdges.size())
+        return false;
+    shape = Shape{};
+    shape.soaReady = true;
+    Placement placement;
+    placement.placed = placed;
+    const FootprintFrame frame = footprintFrame(in);
+    const HullSpan span = hullSpan(in, frame.normal);
+    const double depth = span.hi - span.lo;
+    const double thickness = std::max(depth, in.thickness);
+    if (tp.extruded != (depth < thickness)) return false;
+
+    // The builder's steps in its order, each decision it would search for taken from the template.
+    placeHullVertices(shape, in, placement);
+    const std::vector<Point>& v = shape.vertices;
+    const HullScale scale = hullScale(v);
+    shape.exactHull = true;  // unit scale; the template's indices are all in range
+    const std::size_t triangleCount = in.collisionTriangles.size();
+    std::vector<HullFace> faces(triangleCount);
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        faces[t] = hullFace(v, in.collisionTriangles[t], scale);
+        if (!faces[t].wellDefined) shape.exactHull = false;
+    }
+    shape.faceAxes.reserve(tp.faceSources.size());
+    for (const std::int32_t source : tp.faceSources)
+        if (source >= 0 && !appendAxis(shape.faceAxes, faces[static_cast<std::size_t>(source)].normal))
+            return false;
+    for (std::size_t e = 0; e < hullEdges.size(); ++e) {
+        const std::array<const HullFace*, 2> f = edgeFaces(hullEdges[e], faces);
+        if (flatEdge(f[0], f[1]) != (tp.flatEdges[e] != 0)) return false;
+    }
+    const auto direction = [&](std::int32_t e) {
+        const HullEdge& edge = hullEdges[static_cast<std::size_t>(e)];
+        return v[static_cast<std::size_t>(edge.b)] - v[static_cast<std::size_t>(edge.a)];
+    };
+    shape.edgeAxes.reserve(tp.edgeSources.size());
+    for (const std::int32_t source : tp.edgeSources)
+        if (source >= 0 && !appendAxis(shape.edgeAxes, direction(source))) return false;
+    // Each cone with the axis of its slot, computed from the unextruded vertices as the builder does.
+    shape.edgeConeStart = tp.coneStart;
+    shape.edgeCones.resize(tp.coneEdges.size());
+    for (std::size_t k = 0; k + 1 < tp.coneStart.size(); ++k) {
+        for (std::uint32_t slot = tp.coneStart[k]; slot < tp.coneStart[k + 1]; ++slot) {
+            const std::int32_t e = tp.coneEdges[slot];
+            if (e < 0) continue;
+            shape.edgeCones[slot] = hullEdgeCone(edgeFaces(hullEdges[static_cast<std::size_t>(e)], faces),
+                                                 direction(e), shape.edgeAxes[k]);
+        }
+    }
+    if (tp.extruded) {
+        const Extrusion extrusion = extrude(shape, frame, depth, thickness, placement);
+        for (const std::int32_t source : tp.faceSources)
+            if (source < 0 &&
+                !appendAxis(shape.faceAxes,
+                            cross(shape.edgeAxes[static_cast<std::size_t>(-1 - source)], extrusion.unit)))
+                return false;
+        for (const std::int32_t source : tp.edgeSources)
+            if (source < 0 && !appendAxis(shape.edgeAxes, extrusion.unit)) return false;
+    }
+    computeExtras(shape, placement);
+    return true;
 }
 
 Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, const Vec3& poseNormal,

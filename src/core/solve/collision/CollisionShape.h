@@ -136,6 +136,22 @@ struct CollisionShapeInput {
 CollisionShapeInput collisionShapeInput(const BindIsland& island, const Matrix4& poseMatrix,
                                         const Vec3& poseNormal, const SolveSettings& settings);
 
+// What building a hull shape decided that only searching could tell, recorded so that the same
+// hull moved rigidly can be made without the searches (moveHullShape): which triangle or hull edge
+// each axis came from, which hull edges lay inside a flat face, and where each cone went.
+struct HullTemplate {
+    // Every de-duplication decision was far from its threshold, every triangle and edge index was
+    // in range: a rigid motion cannot change the decisions.
+    bool usable = false;
+    bool extruded = false;  // the hull was thinner than its thickness
+    std::vector<std::int32_t>
+        faceSources;  // per face axis: its triangle, or -1 - k for edge axis k × extrusion
+    std::vector<std::int32_t> edgeSources;  // per edge axis: its hull edge, or -1 for the extrusion
+    std::vector<char> flatEdges;            // per hull edge: inside a flat face, no axis
+    std::vector<std::int32_t> coneEdges;    // per stored cone: its hull edge, or -1 for the extrusion's
+    std::vector<std::uint32_t> coneStart;   // Shape::edgeConeStart of the recorded shape
+};
+
 // The collision shape of one island.
 //
 // hullEdges, when not null, must be buildHullEdges of the record's collision triangles (the
@@ -152,6 +168,21 @@ CollisionShapeInput collisionShapeInput(const BindIsland& island, const Matrix4&
 // are skipped (and also clear exactHull).
 Shape buildCollisionShape(const CollisionShapeInput& input, const std::vector<HullEdge>* hullEdges,
                           bool wantEdges, bool computeExtras);
+
+// The same, recording the hull's decisions into `record` (ConvexHull islands with collision
+// triangles; any other shape leaves it unusable).
+Shape buildCollisionShape(const CollisionShapeInput& input, const std::vector<HullEdge>& hullEdges,
+                          HullTemplate& record);
+
+// The shape buildCollisionShape(input, &hullEdges, false, true) gives, bit for bit, made with
+// the decisions a template recorded on the same hull (the rest shape) instead of searching for
+// them: every vertex, axis, cone and interval is computed by the builder's own expressions, in
+// its order. Only a hull moved rigidly keeps the template's de-duplication decisions, so it
+// answers false (and leaves `out` unspecified) unless the template is usable, the input has unit
+// island scale and a rotation orthonormal within kRigidMatrix, and every flat-face decision comes
+// out as recorded.
+bool moveHullShape(const CollisionShapeInput& input, const std::vector<HullEdge>& hullEdges,
+                   const HullTemplate& hullTemplate, Shape& out);
 
 // The same for collisionShapeInput(island, poseMatrix, poseNormal, settings).
 Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, const Vec3& poseNormal,

@@ -31,7 +31,9 @@
 //
 // Reuse: rest shapes and references depend only on the bind and a few settings (the cache key);
 // current shapes and the projections stored per pair depend on the poses too (the preparation
-// key). A repeated evaluation reuses all of it; the next frame reuses the separating axes only.
+// key). A repeated evaluation reuses all of it; the next frame reuses the separating axes, the
+// hull templates recorded on the rest shapes (which make its current hulls without searching for
+// duplicate axes) and the pair list.
 #include "core/solve/collision/ContactCache.h"
 
 #include <algorithm>
@@ -225,15 +227,22 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
     cache->restShapes.resize(n);
     cache->restNormals.resize(n);
     const bool hulls = settings.collisionMode == CollisionMode::ConvexHull;
-    if (hulls) cache->hullEdges.resize(n);
+    if (hulls) {
+        cache->hullEdges.resize(n);
+        cache->hullTemplates.resize(n);
+    }
 
     ContactReferenceCache& c = *cache;
     forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
         const BindIsland& island = bind.islands[i];
-        if (hulls) c.hullEdges[i] = buildHullEdges(island);
         c.restNormals[i] = restNormal(island);
-        c.restShapes[i] = buildCollisionShape(restShapeInput(island, settings),
-                                              hulls ? &c.hullEdges[i] : nullptr, false, true);
+        if (hulls) {
+            c.hullEdges[i] = buildHullEdges(island);
+            c.restShapes[i] =
+                buildCollisionShape(restShapeInput(island, settings), c.hullEdges[i], c.hullTemplates[i]);
+        } else {
+            c.restShapes[i] = buildCollisionShape(restShapeInput(island, settings), nullptr, false, true);
+        }
     });
     std::atomic_store(&bind.contactCache, cache);
     return cache;

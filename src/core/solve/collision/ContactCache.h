@@ -107,6 +107,17 @@ struct ContactReference {
 
 using PairGeometryMap = std::map<IslandPair, PairGeometry>;
 
+// The collision pairs of a bind for one set of pose validities and collision weights, with what
+// they were made of: the same inputs give the same list, so a solve reuses it instead of
+// filtering and sorting the edges again.
+struct CollisionPairList {
+    std::vector<IslandPair> edges;    // the bind's collision edges (a, b) as they were given
+    std::vector<char> validPoses;     // per island
+    std::vector<double> weights;      // the collision weights as they were given
+    std::vector<IslandPair> pairs;    // valid edges between valid islands with weight, sorted, unique
+    std::vector<double> pairWeights;  // per pair: the smaller collision weight (> 1e-9)
+};
+
 struct ContactReferenceCache {
     // What a collision solve leaves for the next one. Reused whole when the next solve has the
     // same preparation key (same shapes); otherwise only its cached separating axes serve as
@@ -119,15 +130,18 @@ struct ContactReferenceCache {
         std::size_t budgetRemaining = 0;  // entries still storable
     };
 
-    std::uint64_t key = 0;                                // contactCacheKey of the bind and settings
-    std::vector<Shape> restShapes;                        // one per island, rest space
-    std::vector<Vec3> restNormals;                        // per island: unit driverNormal (fallback +y)
-    std::vector<std::vector<HullEdge>> hullEdges;         // per island; empty unless built for ConvexHull
+    std::uint64_t key = 0;                         // contactCacheKey of the bind and settings
+    std::vector<Shape> restShapes;                 // one per island, rest space
+    std::vector<Vec3> restNormals;                 // per island: unit driverNormal (fallback +y)
+    std::vector<std::vector<HullEdge>> hullEdges;  // per island; empty unless built for ConvexHull
+    std::vector<HullTemplate> hullTemplates;       // per island, recorded on its rest shape; as hullEdges
     std::size_t referenceCapacity = kContactMapCapacity;  // contactMapCapacity of the bind's edges
     std::shared_mutex mutex;                              // guards references (shared for lookups)
     std::unordered_map<IslandPair, BindReference, IslandPairHash> references;  // at most referenceCapacity
     // The latest preparation, or null. Read and replaced only with std::atomic_load/store.
     std::shared_ptr<const Preparation> preparation;
+    // The latest pair list, or null; as the preparation.
+    std::shared_ptr<const CollisionPairList> pairList;
 };
 
 // The input of an island's rest shape: its geometry and collision settings with the identity

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -75,19 +76,19 @@ SolveSettings cubeSettings() {
 const double kCubeTolerance = 2.0 * std::sqrt(0.75) * 1e-6;
 
 // A model of one contact between two cubes whose push is not limited by anything else: every
-// pass removes the fraction damping/2 of the overlap in excess of the tolerance (each island
-// moves by half its push), and the contacts are checked after every second pass.
+// pass removes the fraction `removed` of the overlap in excess of the tolerance (damping/2 when
+// each island moves by half its push), and the contacts are checked after every second pass.
 struct Resolution {
     int iterations = 0;
     double overlap = 0.0;
     bool resolved = false;
 };
-Resolution modelResolution(double overlap, double damping, int iterations) {
+Resolution modelResolution(double overlap, double removed, int iterations) {
     Resolution r;
     r.overlap = overlap;
     for (int i = 0; i < iterations; ++i) {
         for (int pass = 0; pass < 2; ++pass)
-            r.overlap = kCubeTolerance + (r.overlap - kCubeTolerance) * (1.0 - 0.5 * damping);
+            r.overlap = kCubeTolerance + (r.overlap - kCubeTolerance) * (1.0 - removed);
         r.iterations = i + 1;
         if (r.overlap <= 1.01 * kCubeTolerance) {
             r.resolved = true;
@@ -150,7 +151,7 @@ TEST(CollisionResolve, CubePairs) {
             }
             continue;
         }
-        const Resolution expected = modelResolution(overlapNow, 1.0 / (1.0 + row.softness), 16);
+        const Resolution expected = modelResolution(overlapNow, 0.5 / (1.0 + row.softness), 16);
         const double moved = overlapNow - expected.overlap;
         const Vec3 expectedA = row.motion == Motion::Split ? row.axis * (-0.5 * moved) : Vec3{};
         const Vec3 expectedB = row.axis * (row.motion == Motion::Split ? 0.5 * moved : moved);
@@ -236,13 +237,80 @@ TEST(CollisionResolve, PairsComeFromValidEdgesOnce) {
               (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 1}, {1, 2}}));
     // The middle cube is pushed equally both ways and stays; with two contacts its pushes share
     // one half, so each outer cube alone removes a quarter of its pair's excess per pass.
-    const Resolution expected = modelResolution(0.1, 0.5, 32);
+    const Resolution expected = modelResolution(0.1, 0.25, 32);
     ASSERT_TRUE(expected.resolved);
     EXPECT_TRUE(diagnostics.converged);
     EXPECT_EQ(diagnostics.iterationsUsed, expected.iterations);
     const Vec3 moved{0.1 - expected.overlap, 0, 0};
     const std::vector<Vec3> expectedOffsets = {-moved, {}, moved, {}, {}};
     for (std::size_t i = 0; i < d.size(); ++i) EXPECT_LT((d[i] - expectedOffsets[i]).length(), 1e-12) << i;
+}
+
+// Cube A is pressed 0.1 into by cubes B and C, each of which has no other contact. Contacts at
+// right angles do not oppose each other: A meets both pushes in full, so each pair loses 3/4 of
+// its excess per pass (A's half in full, the lone cube's half of its half). Two equal contacts
+// from one side ask A for the same motion, and A moves by it once, not twice.
+TEST(CollisionResolve, SeveralContactsAreMetWithoutOvershoot) {
+    struct Row {
+        const char* name;
+        Vec3 axisB, axisC;  // from A toward B and C
+        Vec3 motionA;       // A's motion per unit of motion of B
+    };
+    const Row rows[] = {{"at right angles", {1, 0, 0}, {0, 1, 0}, {-2, -2, 0}},
+                        {"both from one side", {1, 0, 0}, {1, 0, 0}, {-2, 0, 0}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scene s =
+            cubes({{{0, 0, 0}, {}}, {row.axisB * 1.2, row.axisB * -0.3}, {row.axisC * 1.2, row.axisC * -0.3}},
+                  {{0, 1}, {0, 2}});
+        SolveDiagnostics diagnostics;
+        const std::vector<Vec3> d = solveIslands(s.bind, s.poses, cubeSettings(), {}, {}, {}, &diagnostics);
+        const Resolution expected = modelResolution(0.1, 0.75, 16);
+        ASSERT_TRUE(expected.resolved);
+        EXPECT_EQ(diagnostics.iterationsUsed, expected.iterations);
+        EXPECT_TRUE(diagnostics.converged);
+        const double movedB = (0.1 - expected.overlap) / 3.0;
+        EXPECT_LT((d[0] - row.motionA * movedB).length(), 1e-12);
+        EXPECT_LT((d[1] - row.axisB * movedB).length(), 1e-12);
+        EXPECT_LT((d[2] - row.axisC * movedB).length(), 1e-12);
+    }
+}
+
+// A solve reuses the previous solve's pair list only while the edges, pose validities and
+// collision weights it was made of are the same: each change gives what a fresh bind gives.
+TEST(CollisionResolve, PairListFollowsItsInputs) {
+    const Scene base =
+        cubes({{{0, 0, 0}, {}}, {{1.2, 0, 0}, {-0.3, 0, 0}}, {{2.4, 0, 0}, {-0.6, 0, 0}}}, {{0, 1}, {1, 2}});
+    struct Row {
+        const char* name;
+        std::function<void(Scene&, std::vector<double>&)> change;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> pushed;
+    };
+    const Row rows[] = {
+        {"unchanged", [](Scene&, std::vector<double>&) {}, {{0, 1}, {1, 2}}},
+        {"a weight set to 0", [](Scene&, std::vector<double>& w) { w[2] = 0.0; }, {{0, 1}}},
+        {"a pose invalid", [](Scene& s, std::vector<double>&) { s.poses[0].valid = false; }, {{1, 2}}},
+        {"an edge moved",
+         [](Scene& s, std::vector<double>&) {
+             s.bind.collisionEdges[1] = {0, 2, 0.0, 0.0};
+         },
+         {{0, 1}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scene reused = base;
+        std::vector<double> weights(3, 1.0);
+        solveIslands(reused.bind, reused.poses, cubeSettings(), {}, weights, {});
+        row.change(reused, weights);
+        Scene fresh = reused;
+        fresh.bind.contactCache.reset();
+        SolveDiagnostics got, expected;
+        const std::vector<Vec3> d =
+            solveIslands(reused.bind, reused.poses, cubeSettings(), {}, weights, {}, &got);
+        EXPECT_EQ(d, solveIslands(fresh.bind, fresh.poses, cubeSettings(), {}, weights, {}, &expected));
+        EXPECT_EQ(got.contactPairs, row.pushed);
+        EXPECT_EQ(got.contactPairs, expected.contactPairs);
+    }
 }
 
 TEST(CollisionResolve, RepeatedEvaluationReusesThePreparation) {
@@ -600,6 +668,32 @@ TEST_F(CreatureCollision, ResultsDependOnNeitherThreadsNorCaches) {
         EXPECT_LE(largestDifference(solve(b, 0), serial), 1e-12);
         EXPECT_EQ(std::atomic_load(&std::atomic_load(&b.contactCache)->preparation)->budgetRemaining == 0,
                   row.budget == 0);
+    }
+}
+
+// Every frame's shapes are the rest shapes' decisions replayed on the moved hulls: on the creature,
+// in every pose, they are the built shapes bit for bit, and no island needs the full build.
+TEST_F(CreatureCollision, MovedShapesAreTheBuiltOnes) {
+    BindData b = fresh();
+    SolveSettings s = settings();
+    s.collisionMode = CollisionMode::ConvexHull;
+    solveIslands(b, poses_[0], s, {}, {}, {});
+    const auto cache = std::atomic_load(&b.contactCache);
+    ASSERT_EQ(cache->hullTemplates.size(), b.islands.size());
+    for (const std::vector<IslandPose>* poses : {&restPoses_, &poses_[0], &poses_[1]}) {
+        std::size_t moved = 0;
+        for (std::size_t i = 0; i < b.islands.size(); ++i) {
+            const IslandPose& pose = (*poses)[i];
+            if (!pose.valid) continue;
+            const CollisionShapeInput input = collisionShapeInput(b.islands[i], pose.matrix, pose.normal, s);
+            Shape shape;
+            if (!moveHullShape(input, cache->hullEdges[i], cache->hullTemplates[i], shape)) continue;
+            ++moved;
+            ASSERT_EQ(fixtures::shapeBits(shape),
+                      fixtures::shapeBits(buildCollisionShape(input, &cache->hullEdges[i], false, true)))
+                << "island " << i;
+        }
+        EXPECT_EQ(moved, b.islands.size());
     }
 }
 

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "core/solve/collision/CollisionShape.h"
+#include "core/solve/collision/ContactCache.h"
 #include "support/ConvexFixtures.h"
 
 namespace vorlan {
@@ -184,6 +186,62 @@ TEST(CollisionShape, RotationStrengthTurnsAboutThePivot) {
             const Vec3 expected = (island.collisionHull[i] - island.center) * turn + pivotTarget.asVector() +
                                   Vec3{0.0, 1.0, 0.0};
             EXPECT_NEAR((shape.vertices[i].asVector() - expected).length(), 0.0, 1e-12) << i;
+        }
+    }
+}
+
+// A hull moved rigidly from its rest shape, with the rest shape's de-duplication decisions
+// replayed, is the shape the builder makes for that pose, bit for bit; anything but a rigid
+// motion of an unscaled hull is refused.
+TEST(CollisionShape, MovedHullIsTheBuiltOne) {
+    std::mt19937_64 rng(7);
+    Matrix4 shear;
+    shear(1, 0) = 0.3;
+    struct Row {
+        const char* name;
+        BindIsland island;
+        CollisionMode mode;
+        double scaleX, rotationStrength, normalOffset;
+        bool sheared;
+        bool moved;
+    };
+    const Row rows[] = {
+        {"round hull", fixtures::hullIsland(fixtures::ellipsoidPoints(rng, 24, {0.6, 0.5, 0.4})),
+         CollisionMode::ConvexHull, 1.0, 1.0, 0.0, false, true},
+        {"flat hull, extruded", fixtures::hullIsland(fixtures::ellipsoidPoints(rng, 16, {0.05, 0.04, 1e-4})),
+         CollisionMode::ConvexHull, 1.0, 1.0, 0.0, false, true},
+        {"cube: coplanar triangles merged, flat edges skipped", unitCubeIsland(), CollisionMode::ConvexHull,
+         1.0, 1.0, 0.0, false, true},
+        {"rotation weakened, lifted", unitCubeIsland(), CollisionMode::ConvexHull, 1.0, 0.5, 0.1, false,
+         true},
+        {"island scaled", unitCubeIsland(), CollisionMode::ConvexHull, 2.0, 1.0, 0.0, false, false},
+        {"pose sheared", unitCubeIsland(), CollisionMode::ConvexHull, 1.0, 1.0, 0.0, true, false},
+        {"capsule", unitCubeIsland(), CollisionMode::Capsule, 1.0, 1.0, 0.0, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SolveSettings settings = settingsFor(row.mode);
+        settings.scaleX = row.scaleX;
+        settings.rotationStrength = row.rotationStrength;
+        settings.normalOffset = row.normalOffset;
+        const std::vector<HullEdge> edges = buildHullEdges(row.island);
+        HullTemplate recorded;
+        const Shape rest = buildCollisionShape(restShapeInput(row.island, settings), edges, recorded);
+        EXPECT_EQ(fixtures::shapeBits(rest), fixtures::shapeBits(buildCollisionShape(
+                                                 restShapeInput(row.island, settings), &edges, false, true)));
+        for (int trial = 0; trial < 20; ++trial) {
+            SCOPED_TRACE(trial);
+            // Far from the origin too, where rounding of the moved vertices is largest.
+            const Matrix4 pose =
+                row.sheared ? shear * fixtures::randomPose(rng, 20.0) : fixtures::randomPose(rng, 20.0);
+            const CollisionShapeInput input =
+                collisionShapeInput(row.island, pose, fixtures::randomUnit(rng), settings);
+            Shape moved;
+            ASSERT_EQ(moveHullShape(input, edges, recorded, moved), row.moved);
+            if (row.moved) {
+                EXPECT_EQ(fixtures::shapeBits(moved),
+                          fixtures::shapeBits(buildCollisionShape(input, &edges, false, true)));
+            }
         }
     }
 }

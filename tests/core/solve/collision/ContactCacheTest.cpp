@@ -47,37 +47,6 @@ bool near(const Vec3& a, const Vec3& b, double tolerance) {
     return (a - b).length() <= tolerance;
 }
 
-// Every bit of a shape, in one string: two shapes are the same exactly when these are.
-std::string shapeBits(const Shape& s) {
-    std::string bits;
-    const auto add = [&bits](const void* data, std::size_t size) {
-        bits.append(static_cast<const char*>(data), size);
-    };
-    const auto list = [&add](const auto& v) {
-        const std::size_t n = v.size();
-        add(&n, sizeof n);
-        if (n > 0) add(v.data(), n * sizeof v[0]);
-    };
-    list(s.vertices);
-    for (const auto& coordinates : s.coordinateArrays) list(coordinates);
-    list(s.faceIntervals);
-    list(s.faceAxes);
-    list(s.edgeAxes);
-    for (const EdgeCone& c : s.edgeCones) {
-        add(&c.u1, sizeof c.u1);
-        add(&c.u2, sizeof c.u2);
-        add(&c.valid, sizeof c.valid);
-    }
-    list(s.edgeConeStart);
-    list(s.edgeArcs);
-    list(s.edges);
-    for (const auto* v : {&s.boundsMin, &s.boundsMax}) add(v, sizeof *v);
-    for (const auto* p : {&s.worldCentroid, &s.localCenter}) add(p, sizeof *p);
-    for (double d : {s.epsilon, s.contactTolerance, s.minWidth, s.radiusSquared}) add(&d, sizeof d);
-    for (bool b : {s.soaReady, s.exactHull}) add(&b, sizeof b);
-    return bits;
-}
-
 // A random change of x: a few units in the last place, or a relative change of up to 10%.
 double nudge(double x, std::mt19937_64& rng) {
     std::uniform_int_distribution<int> pick(0, 3);
@@ -233,14 +202,14 @@ TEST(ContactCache, ShapeInputKeyCoversEveryField) {
         SCOPED_TRACE(field.name);
         int shapeChanges = 0;
         for (const CollisionShapeInput& base : inputs) {
-            const std::string baseBits = shapeBits(buildCollisionShape(base, nullptr, false, true));
+            const std::string baseBits = fixtures::shapeBits(buildCollisionShape(base, nullptr, false, true));
             const std::uint64_t baseKey = shapeInputKey(base);
             for (int trial = 0; trial < 8; ++trial) {
                 CollisionShapeInput changed = base;
                 Storage store;
                 field.change(changed, store, rng);
                 const bool sameShape =
-                    shapeBits(buildCollisionShape(changed, nullptr, false, true)) == baseBits;
+                    fixtures::shapeBits(buildCollisionShape(changed, nullptr, false, true)) == baseBits;
                 const bool sameKey = shapeInputKey(changed) == baseKey;
                 shapeChanges += sameShape ? 0 : 1;
                 EXPECT_TRUE(sameShape || !sameKey) << "equal keys, different shapes in trial " << trial;
@@ -339,7 +308,7 @@ TEST(ContactCache, CacheKeyFollowsTheCachedRestData) {
         bind.contactCache.reset();
         const auto cache = acquireContactCache(bind, settings);
         std::string bits;
-        for (const Shape& shape : cache->restShapes) bits += shapeBits(shape);
+        for (const Shape& shape : cache->restShapes) bits += fixtures::shapeBits(shape);
         bits.append(reinterpret_cast<const char*>(cache->restNormals.data()),
                     cache->restNormals.size() * sizeof(Vec3));
         for (const auto& edges : cache->hullEdges)
