@@ -51,6 +51,15 @@ bool singleOutputIndex(const MObject& deformer, unsigned int& index) {
     return static_cast<bool>(status);
 }
 
+// toPoints written over `out`, which keeps its memory for the next read.
+void assignPoints(const MPointArray& points, std::vector<Point>& out) {
+    out.resize(points.length());
+    for (unsigned int i = 0; i < points.length(); ++i) {
+        const MPoint& p = points[i];
+        out[i] = Point{p.x, p.y, p.z, p.w};
+    }
+}
+
 // The debug readers clamp what the deformer clamps, except the fit's own stability.
 bool clampedByReaders(const DeformerSetting& row) {
     return row.clampedOnRead && row.solve.real != &SolveSettings::rotationStability;
@@ -90,6 +99,7 @@ bool readBindDataCached(const MObject& deformer, BindCache& cache) {
     if (text != cache.text) {
         cache.text = text;
         cache.valid = parseUsable(text, cache.bind);
+        ++cache.version;
     }
     return cache.valid;
 }
@@ -127,7 +137,7 @@ bool readDriverPoints(const MObject& deformer, const BindData& bind, std::vector
     if (!status) return false;
     MPointArray driverPoints;
     if (!driverFn.getPoints(driverPoints, MSpace::kObject)) return false;
-    points = toPoints(driverPoints);
+    assignPoints(driverPoints, points);
     return true;
 }
 
@@ -205,7 +215,7 @@ bool readResultPoints(const MObject& deformer, std::vector<Point>& points) {
         if (!status) continue;
         MPointArray world;
         if (!mesh.getPoints(world, MSpace::kWorld) || world.length() == 0) continue;
-        points = toPoints(world);
+        assignPoints(world, points);
         return true;
     }
     return false;

@@ -9,6 +9,7 @@
 // the same islandMeans, and islands are placed by the core's placement.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <maya/MFnDependencyNode.h>
@@ -29,6 +30,7 @@ struct BindCache {
     MString text;
     BindData bind;
     bool valid = false;
+    std::uint64_t version = 0;  // changes whenever the text does: equal versions, same record
 };
 
 // The deformer connected into the locator's vorlanNode plug: true only when the first source of

@@ -2,6 +2,7 @@
 // against the drawing's table of colours, widths, alphas and styles, its modes, x-ray, and what it
 // must not draw.
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -264,6 +265,97 @@ TEST_F(DebugDraw, XrayDrawsOnTopInViewportPixels) {
                     EXPECT_EQ(call.points.size() % 96, 0u);
                     EXPECT_NEAR(call.points[1].distanceTo(call.points[0]), row.discRadius, 1e-9);
                 }
+    }
+}
+
+// The draw data is kept between refreshes, and a refresh that reads the same inputs keeps its
+// lists. Whatever changed in between, the refresh must draw exactly what a new override (a new
+// viewport) draws for the scene as it is now.
+TEST_F(DebugDraw, KeptDrawDataDrawsWhatANewOverrideDraws) {
+    static const Creature creature = makeCreature(60, true);
+    vorlan::BindData bind;
+    std::string error;
+    ASSERT_TRUE(vorlan::parseBindText(creature.bindText, bind, error)) << error;
+    for (std::int32_t& id : bind.scaleIds)
+        if (id == 0) id = 1;
+    const std::string withoutIsland0 = vorlan::writeBindText(bind);
+    auto setBind = [](const std::string& text) {
+        ASSERT_TRUE(plugOf("vd", "bindData").setString(text.c_str()));
+    };
+    auto solveHere = [] {
+        ok("setAttr dbgShape.useResultMeshCenters 0");
+        ok("setAttr dbgShape.solveCollisionDebug 1");
+        ok("setAttr dbgShape.showLift 1");
+    };
+    vorlanhost::ViewportCamera cam = camera();
+    struct Row {
+        const char* name;
+        std::function<void()> before, edit;
+        bool changes;  // the edit changes the drawing
+    };
+    const Row rows[] = {
+        {"nothing changed", [] {}, [] {}, false},
+        {"body moved", [] {}, [&] { setShapePoints("bodyShape", posedBody(creature.body.points, 1.2)); },
+         true},
+        {"deformer setting", [] {}, [] { ok("setAttr vd.scaleX 1.4"); }, true},
+        {"locator setting", [] {}, [] { ok("setAttr dbgShape.showAxes 0"); }, true},
+        {"an island loses its vertices", [] {}, [&] { setBind(withoutIsland0); }, true},
+        {"an island gets them back", [&] { setBind(withoutIsland0); }, [&] { setBind(creature.bindText); },
+         true},
+        {"part of the body not finite", [] {},
+         [&] {
+             std::vector<Point> body = posedBody(creature.body.points, 2.5);
+             for (std::size_t i = 0; i < body.size(); i += 3) body[i] = Point{std::nan(""), 0.0, 0.0};
+             setShapePoints("bodyShape", body);
+         },
+         true},
+        {"painted collision weights while solving", solveHere,
+         [&] {
+             for (std::size_t v = 0; v < creature.scales.points.size(); ++v)
+                 ok("setAttr vd.collisionWeightList[0].collisionWeights[" + std::to_string(v) + "] 0");
+         },
+         true},
+        {"x-ray, camera moved", [] { ok("setAttr dbgShape.xray 1"); },
+         [&] { cam.eye = MPoint(1.0, 2.0, 20.0); }, true},
+        {"x-ray, body moved", [] { ok("setAttr dbgShape.xray 1"); },
+         [&] { setShapePoints("bodyShape", posedBody(creature.body.points, 1.2)); }, true},
+    };
+    auto refresh = [&] {
+        const vorlanhost::ViewportFrame frame = vorlanhost::refreshViewport(cam);
+        const vorlanhost::LocatorDraw* d = frame.find("dbgShape");
+        return d != nullptr ? d->primitives : std::vector<DrawCall>{};
+    };
+    auto same = [](const std::vector<DrawCall>& a, const std::vector<DrawCall>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const DrawCall &x = a[i], &y = b[i];
+            if (x.op != y.op || x.draw2D != y.draw2D || x.points != y.points ||
+                x.state.color != y.state.color || x.state.lineWidth != y.state.lineWidth ||
+                x.state.lineStyle != y.state.lineStyle || x.state.xray != y.state.xray)
+                return false;
+        }
+        return true;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vorlanhost::resetViewport();
+        vorlanhost::newScene();
+        cam = camera();
+        buildScene(creature);
+        setShapePoints("bodyShape", posedBody(creature.body.points, 2.5));
+        ok("setAttr vd.collisionStrength 1");
+        ok("setAttr vd.collisionScale 1.6");
+        addLocator("dbg");
+        ok("setAttr dbgShape.debugMode 4");
+        row.before();
+        const std::vector<DrawCall> first = refresh();
+        ASSERT_FALSE(first.empty());
+        row.edit();
+        const std::vector<DrawCall> kept = refresh();
+        vorlanhost::resetViewport();
+        const std::vector<DrawCall> fresh = refresh();
+        EXPECT_TRUE(same(kept, fresh)) << "the kept data draws otherwise than a new override";
+        EXPECT_EQ(!same(first, fresh), row.changes);
     }
 }
 

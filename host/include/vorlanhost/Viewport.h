@@ -2,6 +2,8 @@
 // override, the recorded calls and primitives per drawn locator, and their export to SVG.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,12 +76,48 @@ struct DrawState {
     unsigned int selectionName = 0;
 };
 
+// The points a call passed, as the host copied them: read-only, and shared by the call's entry in
+// LocatorDraw::calls and in LocatorDraw::primitives (copying a DrawCall does not copy its points).
+// Reads as a std::vector<MPoint>.
+class RecordedPoints {
+public:
+    using value_type = MPoint;
+    using const_iterator = const MPoint*;
+    using iterator = const_iterator;
+
+    RecordedPoints() = default;
+    explicit RecordedPoints(std::vector<MPoint> points)
+        : points_(std::make_shared<const std::vector<MPoint>>(std::move(points))) {}
+
+    const std::vector<MPoint>& items() const;
+    operator const std::vector<MPoint>&() const { return items(); }
+    std::size_t size() const { return items().size(); }
+    bool empty() const { return items().empty(); }
+    const MPoint& operator[](std::size_t i) const { return items()[i]; }
+    const MPoint& front() const { return items().front(); }
+    const MPoint& back() const { return items().back(); }
+    const MPoint* begin() const { return items().data(); }
+    const MPoint* end() const { return items().data() + items().size(); }
+
+    friend bool operator==(const RecordedPoints& a, const RecordedPoints& b) {
+        return a.items() == b.items();
+    }
+    friend bool operator==(const RecordedPoints& a, const std::vector<MPoint>& b) { return a.items() == b; }
+    friend bool operator==(const std::vector<MPoint>& a, const RecordedPoints& b) { return a == b.items(); }
+    friend bool operator!=(const RecordedPoints& a, const RecordedPoints& b) { return !(a == b); }
+    friend bool operator!=(const RecordedPoints& a, const std::vector<MPoint>& b) { return !(a == b); }
+    friend bool operator!=(const std::vector<MPoint>& a, const RecordedPoints& b) { return !(a == b); }
+
+private:
+    std::shared_ptr<const std::vector<MPoint>> points_;  // null for none
+};
+
 // One call to the draw manager with its arguments as given, the state after it, and whether the
 // host accepted it. Line and Line2d keep their two points, Point its point, Text, Circle and
 // Sphere their position as the one point.
 struct DrawCall {
     DrawOp op = DrawOp::BeginDrawable;
-    std::vector<MPoint> points;
+    RecordedPoints points;
     std::vector<MVector> normals;
     std::vector<MColor> colors;
     std::vector<unsigned int> indices;

@@ -57,6 +57,11 @@ const char* drawOpName(DrawOp op) {
     return "?";
 }
 
+const std::vector<MPoint>& RecordedPoints::items() const {
+    static const std::vector<MPoint> none;
+    return points_ ? *points_ : none;
+}
+
 bool drawsPrimitive(DrawOp op) {
     return op >= DrawOp::LineList;
 }
@@ -79,13 +84,9 @@ using vorlanhost::DrawCall;
 using vorlanhost::DrawOp;
 using vorlanhost::DrawRecording;
 
-bool finite(const MPoint& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w);
-}
-
 // Appends the call to the record, checks that a drawable is open (for everything but the
 // drawable brackets) and returns the recorded call, or null when it was refused for that reason.
-DrawCall* record(DrawRecording* r, DrawCall call) {
+DrawCall* record(DrawRecording* r, DrawCall&& call) {
     call.drawable = r->open;
     const bool bracket = call.op == DrawOp::BeginDrawable || call.op == DrawOp::EndDrawable;
     if (!bracket && r->open < 0) {
@@ -115,13 +116,27 @@ DrawCall stateCall(DrawOp op) {
     return c;
 }
 
+// Whether every coordinate is finite: x·0 is 0 for a finite x and NaN otherwise, so one sum over
+// the whole list tells, without a branch per point.
+bool allFinite(const std::vector<MPoint>& points) {
+    double zero = 0.0;
+    for (const MPoint& p : points) zero += p.x * 0.0 + p.y * 0.0 + p.z * 0.0 + p.w * 0.0;
+    return zero == 0.0;
+}
+
 bool checkPoints(DrawRecording* r, DrawCall* c) {
-    for (const MPoint& p : c->points)
-        if (!finite(p)) {
-            refuse(r, c, "a point is not finite");
-            return false;
-        }
-    return true;
+    if (allFinite(c->points)) return true;
+    refuse(r, c, "a point is not finite");
+    return false;
+}
+
+// The host's one copy of the points a call passes.
+vorlanhost::RecordedPoints copyPoints(const MPointArray& points) {
+    return vorlanhost::RecordedPoints(std::vector<MPoint>(points.begin(), points.end()));
+}
+
+vorlanhost::RecordedPoints onePoint(const MPoint& p) {
+    return vorlanhost::RecordedPoints(std::vector<MPoint>{p});
 }
 
 // Checks a mesh's arrays against its mode; returns whether it may be drawn.
@@ -174,7 +189,7 @@ void MUIDrawManager::beginDrawable(Selectability selectability, unsigned int sel
     DrawCall c = stateCall(DrawOp::BeginDrawable);
     c.style = selectability;
     c.value = selectionName;
-    DrawCall* stored = record(recording_, c);
+    DrawCall* stored = record(recording_, std::move(c));
     if (recording_->open >= 0) {
         refuse(recording_, stored, "drawable " + std::to_string(recording_->open) + " is still open");
         return;
@@ -223,7 +238,7 @@ void MUIDrawManager::endDrawInXray() {
 void MUIDrawManager::setColor(const MColor& color) {
     DrawCall c = stateCall(DrawOp::SetColor);
     c.color = color;
-    if (DrawCall* s = record(recording_, c)) {
+    if (DrawCall* s = record(recording_, std::move(c))) {
         recording_->state.color = color;
         commit(recording_, s);
     }
@@ -232,7 +247,7 @@ void MUIDrawManager::setColor(const MColor& color) {
 void MUIDrawManager::setLineWidth(float value) {
     DrawCall c = stateCall(DrawOp::SetLineWidth);
     c.value = value;
-    DrawCall* s = record(recording_, c);
+    DrawCall* s = record(recording_, std::move(c));
     if (!s) return;
     if (!(value > 0.0f) || !std::isfinite(value)) return refuse(recording_, s, "the width must be positive");
     recording_->state.lineWidth = value;
@@ -242,7 +257,7 @@ void MUIDrawManager::setLineWidth(float value) {
 void MUIDrawManager::setLineStyle(LineStyle style) {
     DrawCall c = stateCall(DrawOp::SetLineStyle);
     c.style = style;
-    DrawCall* s = record(recording_, c);
+    DrawCall* s = record(recording_, std::move(c));
     if (!s) return;
     if (style < kSolid || style > kDotted) return refuse(recording_, s, "unknown line style");
     recording_->state.lineStyle = style;
@@ -255,7 +270,7 @@ void MUIDrawManager::setLineStyle(unsigned int factor, unsigned short pattern) {
     DrawCall c = stateCall(DrawOp::SetLinePattern);
     c.value = factor;
     c.style = pattern;
-    DrawCall* s = record(recording_, c);
+    DrawCall* s = record(recording_, std::move(c));
     if (!s) return;
     if (factor == 0) return refuse(recording_, s, "the pattern factor must be at least 1");
     recording_->state.patternFactor = factor;
@@ -266,7 +281,7 @@ void MUIDrawManager::setLineStyle(unsigned int factor, unsigned short pattern) {
 void MUIDrawManager::setPointSize(float value) {
     DrawCall c = stateCall(DrawOp::SetPointSize);
     c.value = value;
-    DrawCall* s = record(recording_, c);
+    DrawCall* s = record(recording_, std::move(c));
     if (!s) return;
     if (!(value > 0.0f) || !std::isfinite(value)) return refuse(recording_, s, "the size must be positive");
     recording_->state.pointSize = value;
@@ -276,7 +291,7 @@ void MUIDrawManager::setPointSize(float value) {
 void MUIDrawManager::setDepthPriority(unsigned int priority) {
     DrawCall c = stateCall(DrawOp::SetDepthPriority);
     c.value = priority;
-    if (DrawCall* s = record(recording_, c)) {
+    if (DrawCall* s = record(recording_, std::move(c))) {
         recording_->state.depthPriority = priority;
         commit(recording_, s);
     }
@@ -285,7 +300,7 @@ void MUIDrawManager::setDepthPriority(unsigned int priority) {
 void MUIDrawManager::setFontSize(const unsigned int fontSize) {
     DrawCall c = stateCall(DrawOp::SetFontSize);
     c.value = fontSize;
-    if (DrawCall* s = record(recording_, c)) {
+    if (DrawCall* s = record(recording_, std::move(c))) {
         recording_->state.fontSize = fontSize;
         commit(recording_, s);
     }
@@ -296,9 +311,9 @@ namespace {
 MStatus pointList(DrawRecording* r, DrawOp op, const MPointArray& points, bool draw2D) {
     DrawCall c;
     c.op = op;
-    c.points.assign(points.begin(), points.end());
+    c.points = copyPoints(points);
     c.draw2D = draw2D;
-    DrawCall* s = record(r, c);
+    DrawCall* s = record(r, std::move(c));
     if (!s || !checkPoints(r, s)) return MStatus::kFailure;
     if (op == DrawOp::LineList && points.length() % 2 != 0)
         r->problem("lineList: an odd number of points (" + std::to_string(points.length()) +
@@ -342,12 +357,12 @@ void MUIDrawManager::mesh(Primitive mode, const MPointArray& position, const MVe
     DrawCall c;
     c.op = DrawOp::Mesh;
     c.meshMode = mode;
-    c.points.assign(position.begin(), position.end());
+    c.points = copyPoints(position);
     c.normals = copyOf(normal);
     c.colors = copyOf(color);
     c.indices = copyOf(index);
     c.texcoords = copyOf(texcoord);
-    DrawCall* s = record(recording_, c);
+    DrawCall* s = record(recording_, std::move(c));
     if (s && checkMesh(recording_, s)) commit(recording_, s);
 }
 
@@ -357,11 +372,11 @@ void MUIDrawManager::mesh2d(Primitive mode, const MPointArray& position, const M
     c.op = DrawOp::Mesh2d;
     c.meshMode = mode;
     c.draw2D = true;
-    c.points.assign(position.begin(), position.end());
+    c.points = copyPoints(position);
     c.colors = copyOf(color);
     c.indices = copyOf(index);
     c.texcoords = copyOf(texcoord);
-    DrawCall* s = record(recording_, c);
+    DrawCall* s = record(recording_, std::move(c));
     if (s && checkMesh(recording_, s)) commit(recording_, s);
 }
 
@@ -369,21 +384,21 @@ void MUIDrawManager::text(const MPoint& position, const MString& text, TextAlign
                           const MColor*, bool) {
     DrawCall c;
     c.op = DrawOp::Text;
-    c.points.push_back(position);
+    c.points = onePoint(position);
     c.text = text.asChar();
     c.style = alignment;
-    DrawCall* s = record(recording_, c);
+    DrawCall* s = record(recording_, std::move(c));
     if (s && checkPoints(recording_, s)) commit(recording_, s);
 }
 
 void MUIDrawManager::circle(const MPoint& center, const MVector& normal, double radius, bool filled) {
     DrawCall c;
     c.op = DrawOp::Circle;
-    c.points.push_back(center);
+    c.points = onePoint(center);
     c.normal = normal;
     c.value = radius;
     c.filled = filled;
-    DrawCall* s = record(recording_, c);
+    DrawCall* s = record(recording_, std::move(c));
     if (!s || !checkPoints(recording_, s)) return;
     if (!(radius >= 0.0) || normal.length() == 0.0)
         return refuse(recording_, s, "needs a non-negative radius and a non-zero normal");
@@ -393,10 +408,10 @@ void MUIDrawManager::circle(const MPoint& center, const MVector& normal, double 
 void MUIDrawManager::sphere(const MPoint& center, double radius, bool filled) {
     DrawCall c;
     c.op = DrawOp::Sphere;
-    c.points.push_back(center);
+    c.points = onePoint(center);
     c.value = radius;
     c.filled = filled;
-    DrawCall* s = record(recording_, c);
+    DrawCall* s = record(recording_, std::move(c));
     if (!s || !checkPoints(recording_, s)) return;
     if (!(radius >= 0.0)) return refuse(recording_, s, "needs a non-negative radius");
     commit(recording_, s);

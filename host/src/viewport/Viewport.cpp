@@ -75,6 +75,10 @@ void drawPath(DrawOverrideInstance& inst, const std::vector<Node*>& nodes, const
         draw.prepared = true;
     }
     if (ov.hasUIDrawables()) {
+        // Room for a typical override's calls, so that recording does not move them as it grows.
+        constexpr std::size_t kExpectedCalls = 64;
+        draw.calls.reserve(kExpectedCalls);
+        draw.primitives.reserve(kExpectedCalls / 2);
         DrawRecording recording;
         recording.draw = &draw;
         MHWRender::MUIDrawManager manager(&recording);
