@@ -31,6 +31,9 @@ private:
 
 // As readTextFile. Files whose size fstat does not give (pipes) are read as they come.
 bool readFileText(const std::string& path, FileText& text, std::string& error);
+// Whether the file can be opened for reading (and is not a directory), without reading it; the
+// message as readTextFile gives it.
+bool checkReadable(const std::string& path, std::string& error);
 
 class OutputSet {
 public:
