@@ -6,6 +6,7 @@
 #include <maya/MObject.h>
 #include <maya/MSelectionList.h>
 
+#include "plugin/CommandTargets.h"
 #include "plugin/StatusCheck.h"
 
 namespace vorlan {
@@ -51,14 +52,8 @@ bool toMeshShape(MDagPath& path) {
 // The one object `name` matches, as a DAG path when it is a DAG node (else `path` stays empty).
 MStatus pathOfName(const MString& name, MDagPath& path) {
     MSelectionList list;
-    if (!list.add(name)) {
-        MGlobal::displayError(MString("vorlanBind: no object matches name ") + name + ".");
-        return MStatus::kFailure;
-    }
-    if (list.length() != 1) {
-        MGlobal::displayError(MString("vorlanBind: ") + name + " matches more than one object.");
-        return MStatus::kFailure;
-    }
+    const MStatus status = selectNamed("vorlanBind", name, list);
+    if (!status) return status;
     // A node that is not in the DAG has no path: left empty, it is refused as not a mesh.
     list.getDagPath(0, path);
     return MStatus::kSuccess;

@@ -11,6 +11,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 
+#include "plugin/CommandTargets.h"
 #include "plugin/ContactReportReader.h"
 #include "plugin/DeformerReaders.h"
 #include "plugin/NodeNames.h"
@@ -59,26 +60,6 @@ bool parseMode(const MString& value, short& mode) {
     else
         return false;
     return true;
-}
-
-MStatus resolveTarget(const DebugArgs& args, MObject& deformer) {
-    MSelectionList list;
-    if (args.target.length() > 0) {
-        // A name that matches nothing is the user's mistake, named as such.
-        if (!list.add(args.target))
-            return fail("vorlanDebugDraw: no object matches name: " + args.target + ".");
-    } else {
-        VORLAN_CHECK(MGlobal::getActiveSelectionList(list, true));
-        if (list.length() == 0)
-            return fail("vorlanDebugDraw requires a vorlan node argument or selected vorlan node.");
-    }
-    VORLAN_CHECK(list.getDependNode(0, deformer));
-    MStatus status;
-    MFnDependencyNode node(deformer, &status);
-    VORLAN_CHECK(status);
-    if (node.typeName() != kDeformerTypeName)
-        return fail("vorlanDebugDraw target must be a vorlan deformer node.");
-    return MStatus::kSuccess;
 }
 
 // Queues the deletion of the locator called `name` (its transform, or the shape itself when a
@@ -207,7 +188,7 @@ MStatus VorlanDebugCommand::doIt(const MArgList& list) {
     DebugArgs args;
     VORLAN_CHECK(parseDebugArgs(list, args));
     MObject deformer;
-    VORLAN_CHECK(resolveTarget(args, deformer));
+    VORLAN_CHECK(resolveDeformerTarget("vorlanDebugDraw", args.target, args.target.length() > 0, deformer));
 
     if (args.report) {
         if (args.clear) return fail("vorlanDebugDraw: -report cannot be combined with -clear.");

@@ -25,6 +25,7 @@
 #include "core/deform/IslandMeans.h"
 #include "core/record/BindText.h"
 #include "core/record/Topology.h"
+#include "plugin/CommandTargets.h"
 #include "plugin/CommandText.h"
 #include "plugin/HostConvert.h"
 #include "plugin/HostMeshSnapshot.h"
@@ -182,7 +183,8 @@ MSyntax VorlanProxyCommand::newSyntax() {
 MStatus VorlanProxyCommand::doIt(const MArgList& args) {
     ProxyArguments parsed;
     VORLAN_CHECK(parseProxyArguments(args, parsed));
-    VORLAN_CHECK(resolveTarget(parsed.target, parsed.hasTarget));
+    VORLAN_CHECK(
+        resolveDeformerTarget("vorlanCreateProxy", parsed.target, parsed.hasTarget, sourceDeformer_));
     MStatus status = gatherSource();
     if (!status) return status;
     proxyName_ = parsed.name.length() > 0
@@ -193,28 +195,6 @@ MStatus VorlanProxyCommand::doIt(const MArgList& args) {
     proxyPath_.clear();
     proxyDeformerName_.clear();
     return redoIt();
-}
-
-// The named node, or the first selected one; it must be a vorlan node.
-MStatus VorlanProxyCommand::resolveTarget(const MString& name, bool named) {
-    MSelectionList list;
-    if (named) {
-        if (!list.add(name))
-            return refuse(MString("vorlanCreateProxy: no object matches name ") + name + ".");
-        if (list.length() != 1)
-            return refuse(MString("vorlanCreateProxy: ") + name + " matches more than one object.");
-    } else {
-        VORLAN_CHECK(MGlobal::getActiveSelectionList(list, true));
-        if (list.length() == 0)
-            return refuse("vorlanCreateProxy requires a vorlan node argument or selected vorlan node.");
-    }
-    VORLAN_CHECK(list.getDependNode(0, sourceDeformer_));
-    MStatus status;
-    const MFnDependencyNode node(sourceDeformer_, &status);
-    VORLAN_CHECK(status);
-    if (node.typeName() != VorlanDeformer::kTypeName)
-        return refuse("vorlanCreateProxy target must be a vorlan deformer node.");
-    return MStatus::kSuccess;
 }
 
 MStatus VorlanProxyCommand::gatherSource() {

@@ -48,7 +48,6 @@ public:
     static MSyntax newSyntax();
 
 private:
-    MStatus resolveTarget(const MString& name, bool named);
     MStatus gatherSource();
     MStatus findRestShape(unsigned int outputIndex, bool haveIndex, std::int32_t vertexCount);
     MStatus readRestMesh(unsigned int outputIndex, bool haveIndex, std::int32_t vertexCount);

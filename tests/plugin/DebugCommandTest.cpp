@@ -120,6 +120,8 @@ TEST_F(DebugCommand, RefusesBadArgumentsAndChangesNothing) {
         {"report with clear", "", "-report -clear vd",
          "vorlanDebugDraw: -report cannot be combined with -clear."},
         {"not a deformer", "", "bodyShape", "vorlanDebugDraw target must be a vorlan deformer node."},
+        {"no such target", "", "nothing", "vorlanDebugDraw: no object matches name nothing."},
+        {"ambiguous target", "", "vd*", "vorlanDebugDraw: vd* matches more than one object."},
         {"nothing selected", "", "",
          "vorlanDebugDraw requires a vorlan node argument or selected vorlan node."},
         {"mesh selected first", "scales vd", "", "vorlanDebugDraw target must be a vorlan deformer node."},
