@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <vector>
 
 #include "cli/CommandSupport.h"
@@ -17,31 +18,50 @@ struct FrameJob {
     std::string label;  // "" for a single run, else "frame N (file): " for messages
 };
 
-bool frameJobs(const DeformArgs& args, std::vector<FrameJob>& jobs, std::string& error) {
-    if (!args.frames) {
-        jobs.push_back({args.body, args.output, ""});
+// The frames of a run, each named when it is reached: a range may span billions of frames, and
+// naming them all up front would exhaust memory before the first file is looked at.
+class FrameJobs {
+public:
+    bool init(const DeformArgs& args, std::string& error) {
+        if (!args.frames) {
+            single_ = {args.body, args.output, ""};
+            return true;
+        }
+        if (!parseFrameRange(*args.frames, range_, error)) return false;
+        const FramePatternResult body = parseFramePattern(args.body);
+        if (!body.ok) {
+            error = "BODY " + body.error + ".";
+            return false;
+        }
+        const FramePatternResult output = parseFramePattern(args.output);
+        if (!output.ok) {
+            error = "--output " + output.error + ".";
+            return false;
+        }
+        patterned_ = true;
+        body_ = body.pattern;
+        output_ = output.pattern;
         return true;
     }
-    FrameRange range;
-    if (!parseFrameRange(*args.frames, range, error)) return false;
-    const FramePatternResult body = parseFramePattern(args.body);
-    if (!body.ok) {
-        error = "BODY " + body.error + ".";
-        return false;
+
+    std::uint64_t size() const {
+        return patterned_ ? static_cast<std::uint64_t>(std::int64_t{range_.last} - range_.first) + 1 : 1;
     }
-    const FramePatternResult output = parseFramePattern(args.output);
-    if (!output.ok) {
-        error = "--output " + output.error + ".";
-        return false;
+
+    FrameJob at(std::uint64_t i) const {
+        if (!patterned_) return single_;
+        const auto frame = static_cast<std::int32_t>(range_.first + static_cast<std::int64_t>(i));
+        const std::string bodyFile = formatFrame(body_, frame);
+        return {bodyFile, formatFrame(output_, frame),
+                "frame " + std::to_string(frame) + " (" + bodyFile + "): "};
     }
-    for (std::int64_t f = range.first; f <= range.last; ++f) {
-        const auto frame = static_cast<std::int32_t>(f);
-        const std::string bodyFile = formatFrame(body.pattern, frame);
-        jobs.push_back({bodyFile, formatFrame(output.pattern, frame),
-                        "frame " + std::to_string(frame) + " (" + bodyFile + "): "});
-    }
-    return true;
-}
+
+private:
+    bool patterned_ = false;
+    FrameJob single_;
+    FrameRange range_;
+    FramePattern body_, output_;
+};
 
 }  // namespace
 
@@ -49,17 +69,22 @@ int runDeformCommand(const DeformArgs& args, const Console& console) {
     DeformerSettings settings;
     std::string error;
     if (!readDeformerSettings(args.settings, settings, error)) return console.fail(error);
-    std::vector<FrameJob> jobs;
-    if (!frameJobs(args, jobs, error)) return console.fail(error);
+    FrameJobs jobs;
+    if (!jobs.init(args, error)) return console.fail(error);
 
     Evaluation eval;
     if (!loadEvaluation(args.bind, args.scales, eval, error)) return console.fail(error);
+    // Every body file is looked for before any work, and the first one missing ends the run: a
+    // pattern or range naming thousands of files that are not there fails at once rather than
+    // after the frames before the gap were deformed.
+    for (std::uint64_t i = 0; i < jobs.size(); ++i)
+        if (!io::checkReadable(jobs.at(i).body, error)) return console.fail(error);
 
     io::OutputSet outputs;
     DeformedFrame frame;
     std::vector<double> effectiveWeights;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const FrameJob& job = jobs[i];
+    for (std::uint64_t i = 0; i < jobs.size(); ++i) {
+        const FrameJob job = jobs.at(i);
         io::ObjMesh body;
         if (!loadObjFile(job.body, body, error)) return console.fail(error);
         if (!checkTopology(eval, body, error)) return console.fail(job.label + error);

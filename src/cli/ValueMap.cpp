@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "io/MessageText.h"
+
 namespace vorlan::cli {
 
 bool parseValueMap(std::string_view text, const std::string& name, std::size_t expectedCount,
@@ -32,8 +34,8 @@ bool parseValueMap(std::string_view text, const std::string& name, std::size_t e
             const char* tokenEnd = token.data() + token.size();
             const auto [ptr, ec] = std::from_chars(token.data(), tokenEnd, value);
             if (ec != std::errc() || ptr != tokenEnd || !std::isfinite(value)) {
-                error = name + ":" + std::to_string(line) + ": '" + std::string(text.substr(i, end - i)) +
-                        "' is not a finite number.";
+                error = name + ":" + std::to_string(line) + ": " + io::quotedToken(text.substr(i, end - i)) +
+                        " is not a finite number.";
                 values.clear();
                 return false;
             }

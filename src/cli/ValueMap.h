@@ -12,7 +12,7 @@
 namespace vorlan::cli {
 
 // Parses `text` (named `name` in messages) and requires exactly `expectedCount` finite numbers.
-// Messages: "<name>:<line>: 'x' is not a finite number." or
+// Messages: "<name>:<line>: 'x' is not a finite number." (the word as io::quotedToken shows it) or
 // "<name> holds N values but the scales mesh has M vertices.".
 bool parseValueMap(std::string_view text, const std::string& name, std::size_t expectedCount,
                    std::vector<double>& values, std::string& error);

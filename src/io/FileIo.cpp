@@ -43,21 +43,36 @@ bool writeAll(int fd, const std::string& content) {
     return true;
 }
 
-}  // namespace
-
-bool readTextFile(const std::string& path, std::string& text, std::string& error) {
-    text.clear();
+// A descriptor open for reading a file that is not a directory, or -1 with the message.
+int openForReading(const std::string& path, struct stat& st, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = path + ": " + reason(errno) + ".";
-        return false;
+        return -1;
     }
-    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         error = path + ": is a directory.";
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+}  // namespace
+
+bool checkReadable(const std::string& path, std::string& error) {
+    struct stat st {};
+    const int fd = openForReading(path, st, error);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool readTextFile(const std::string& path, std::string& text, std::string& error) {
+    text.clear();
+    struct stat st {};
+    const int fd = openForReading(path, st, error);
+    if (fd < 0) return false;
     if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
     for (;;) {

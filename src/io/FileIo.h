@@ -14,6 +14,10 @@ namespace vorlan::io {
 // Reads the whole file. On failure returns false with "<path>: <reason>." in `error`.
 bool readTextFile(const std::string& path, std::string& text, std::string& error);
 
+// Whether the file can be opened for reading (and is not a directory), without reading it; the
+// message as readTextFile gives it.
+bool checkReadable(const std::string& path, std::string& error);
+
 class OutputSet {
 public:
     OutputSet() = default;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "io/MessageText.h"
+
 namespace vorlan::io {
 
 namespace {
@@ -18,26 +20,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-// A token as messages show it: quoted, with every byte outside printable ASCII written as \xNN
-// (and the backslash doubled), so a message stays readable text whatever the file held.
-std::string quoted(std::string_view token) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "'";
-    for (const char c : token) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
-        }
-    }
-    return out + "'";
 }
 
 // A byte-order mark at the start of a text: the UTF-8 one is skipped; a UTF-16 or UTF-32 file
@@ -103,8 +85,9 @@ struct Parser {
     bool readNumbers(const std::vector<std::string_view>& tokens, double* values, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             if (!parseNumber(tokens[i + 1], values[i]))
-                return fail(quoted(tokens[i + 1]) + " is not a number");
-            if (!std::isfinite(values[i])) return fail(quoted(tokens[i + 1]) + " is not a finite number");
+                return fail(quotedToken(tokens[i + 1]) + " is not a number");
+            if (!std::isfinite(values[i]))
+                return fail(quotedToken(tokens[i + 1]) + " is not a finite number");
         }
         return true;
     }
@@ -153,7 +136,8 @@ struct Parser {
     bool resolve(std::string_view token, int kind, std::size_t count, std::int32_t& out) {
         static constexpr const char* kKinds[3] = {"vertex", "texture coordinate", "normal"};
         std::int64_t index = 0;
-        if (!parseIndex(token, index)) return fail(quoted(token) + " is not a " + kKinds[kind] + " index");
+        if (!parseIndex(token, index))
+            return fail(quotedToken(token) + " is not a " + kKinds[kind] + " index");
         if (index == 0) return fail(std::string(kKinds[kind]) + " index 0 is not valid (indices start at 1)");
         if (index < 0) {
             const std::int64_t absolute = static_cast<std::int64_t>(count) + index;
@@ -182,7 +166,7 @@ struct Parser {
             const std::size_t s1 = t.find('/');
             const std::size_t s2 = s1 == std::string_view::npos ? s1 : t.find('/', s1 + 1);
             if (s2 != std::string_view::npos && t.find('/', s2 + 1) != std::string_view::npos)
-                return fail("bad face corner " + quoted(t));
+                return fail("bad face corner " + quotedToken(t));
             ObjCorner c;
             if (!resolve(t.substr(0, s1), 0, mesh.positions.size(), c.vertex)) return false;
             if (s1 != std::string_view::npos) {
@@ -192,11 +176,11 @@ struct Parser {
                 if (!uvPart.empty()) {
                     if (!resolve(uvPart, 1, mesh.uvs.size(), c.uv)) return false;
                 } else if (s2 == std::string_view::npos) {
-                    return fail("bad face corner " + quoted(t));
+                    return fail("bad face corner " + quotedToken(t));
                 }
                 if (s2 != std::string_view::npos) {
                     const std::string_view nPart = t.substr(s2 + 1);
-                    if (nPart.empty()) return fail("bad face corner " + quoted(t));
+                    if (nPart.empty()) return fail("bad face corner " + quotedToken(t));
                     if (!resolve(nPart, 2, mesh.normals.size(), c.normal)) return false;
                 }
             }
@@ -228,7 +212,7 @@ struct Parser {
             mesh.statements.push_back({mesh.faceSizes.size(), std::string(trim(logical))});
             return true;
         }
-        return fail("unsupported statement " + quoted(key));
+        return fail("unsupported statement " + quotedToken(key));
     }
 
     bool checkForwardIndices() {

@@ -14,7 +14,8 @@
 // lost on a rewrite.
 //
 // The text is ASCII or UTF-8: a UTF-8 byte-order mark is skipped, and a UTF-16 or UTF-32 file is
-// refused by name. Messages show a bad token with its bytes outside printable ASCII escaped.
+// refused by name. Messages show a bad token as io::quotedToken does (bytes outside printable
+// ASCII escaped, a long token cut).
 #pragma once
 
 #include <array>

@@ -131,6 +131,15 @@ TEST_F(Tool, RefusedInputLeavesNoOutput) {
     dir.write("other_body.obj", kOtherBody);
     dir.write("bad.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
     dir.write("short.txt", "1 1 1\n");
+    // Hostile files: binary garbage, a terminal escape, words far longer than any number.
+    dir.write("garbage.txt", std::string("\x7f"
+                                         "ELF\x02\x01\x01\0\0\0",
+                                         10));
+    dir.write("escape.txt", "1 1 1 1 \x1b[2J\xff 1\n");
+    dir.write("long_word.txt", std::string(1 << 20, '7') + "x\n");
+    dir.write("long_token.obj", "v 0 0 " + std::string(100000, 'z') + "\n");
+    dir.write("frame.1.obj", kBody);
+    const std::string cut = "'" + std::string(64, '7') + "...'";
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -171,6 +180,28 @@ TEST_F(Tool, RefusedInputLeavesNoOutput) {
          {"deform", f("bind.txt"), f("scales.obj"), f("body.%d.obj"), "-o", f("out.%04d.obj"), "--frames",
           "1:2"},
          "vorlan: " + f("body.1.obj") + ": No such file or directory.\n"},
+        {"frames across the whole integer range, none there",
+         {"deform", f("bind.txt"), f("scales.obj"), f("body.%d.obj"), "-o", f("out.%d.obj"), "--frames",
+          "-2147483648:2147483647"},
+         "vorlan: " + f("body.-2147483648.obj") + ": No such file or directory.\n"},
+        {"thousands of frames, all but the first missing",
+         {"deform", f("bind.txt"), f("scales.obj"), f("frame.%d.obj"), "-o", f("out.%d.obj"), "--frames",
+          "1:5000"},
+         "vorlan: " + f("frame.2.obj") + ": No such file or directory.\n"},
+        {"bind file of binary garbage",
+         {"inspect", f("garbage.txt")},
+         "vorlan: bindData must start with 'vorlanBind <version>'.\n"},
+        {"map with a terminal escape and a stray byte",
+         {"deform", f("bind.txt"), f("scales.obj"), f("body.obj"), "-o", f("out.obj"), "--weights",
+          f("escape.txt")},
+         "vorlan: " + f("escape.txt") + ":1: '\\x1b[2J\\xff' is not a finite number.\n"},
+        {"map word of a megabyte",
+         {"deform", f("bind.txt"), f("scales.obj"), f("body.obj"), "-o", f("out.obj"), "--weights",
+          f("long_word.txt")},
+         "vorlan: " + f("long_word.txt") + ":1: " + cut + " is not a finite number.\n"},
+        {"OBJ word of 100 kB",
+         {"deform", f("bind.txt"), f("scales.obj"), f("long_token.obj"), "-o", f("out.obj")},
+         "vorlan: " + f("long_token.obj") + ":1: '" + std::string(64, 'z') + "...' is not a number.\n"},
         {"demo with no plates",
          {"demo", "--out", f("demo"), "--islands", "0"},
          "vorlan: --islands requires an integer from 1 to 200000.\n"},

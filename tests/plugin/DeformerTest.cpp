@@ -314,5 +314,49 @@ TEST_F(VorlanNode, HostileBindTextsPassThrough) {
     }
 }
 
+// The same through a script, as a user or a scene file sets it: setAttr with the text quoted in
+// the command language. Whatever the text, the command carries it intact (getAttr gives it back
+// byte for byte), the node refuses it with the reader's message naming bindData, and the mesh
+// keeps its points.
+TEST_F(VorlanNode, HostileBindTextsSetFromAScriptAreRefused) {
+    const Creature c = makeCreature(20);
+    // Every byte a script can carry, quotes, backslashes, ';' and comment markers among them.
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>(1 + (i * 7919) % 255);
+    std::string huge = c.bindText;
+    while (huge.size() < (16u << 20)) huge += "island 0 center 0 0 0\n";
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"garbage", garbage},
+        {"a valid bind followed by 16 MiB of records", huge},
+        {"truncated inside a number", c.bindText.substr(0, c.bindText.size() - 7)},
+        {"script syntax inside", "vorlanBind 103; deformer -type vorlan scales; // \"\\ /* */"},
+    };
+    buildScene(c, c.bindText);
+    const std::vector<Point> rest = c.scales.points;
+    setShapePoints("bodyShape", posedBody(c.body.points));
+    ASSERT_NE(shapePoints("scalesShape"), rest) << "the valid bind deforms";
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        std::string quoted = "\"";
+        for (char ch : text) {
+            if (ch == '"' || ch == '\\') quoted += '\\';
+            quoted += ch;
+        }
+        quoted += '"';
+        ok("setAttr vd.bindData -type \"string\" " + quoted);
+        const std::vector<std::string> stored = ok("getAttr vd.bindData");
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_TRUE(stored[0] == text) << "the command changed the text";
+        vorlanhost::clearMessages();
+        EXPECT_EQ(shapePoints("scalesShape"), rest);
+        vorlan::BindData unused;
+        std::string parserMessage;
+        ASSERT_FALSE(vorlan::parseBindText(text, unused, parserMessage));
+        ASSERT_EQ(warnings().size(), 1u);
+        EXPECT_EQ(warnings()[0].text, "vorlan: " + parserMessage);
+        EXPECT_EQ(parserMessage.rfind("bindData", 0), 0u) << parserMessage;
+    }
+}
+
 }  // namespace
 }  // namespace plugintest
