@@ -344,8 +344,11 @@ std::string writeObj(const ObjMesh& mesh) {
     std::size_t corner = 0;
     for (std::size_t f = 0; f <= mesh.faceSizes.size(); ++f) {
         while (statement < mesh.statements.size() && mesh.statements[statement].beforeFace <= f) {
-            out += mesh.statements[statement++].text;
-            out += '\n';
+            const std::string& text = mesh.statements[statement++].text;
+            out += text;
+            // A final backslash would continue the statement onto the next line when read back;
+            // one more backslash and an empty line keep it, as the reader joins the two.
+            out += !text.empty() && text.back() == '\\' ? "\\\n\n" : "\n";
         }
         if (f == mesh.faceSizes.size()) break;
         out += 'f';

@@ -202,8 +202,9 @@ TEST(Obj, RoundTripKeepsEveryDoubleAndTheOrder) {
             mesh.corners.push_back(c);
         }
     }
+    // A statement ending in a backslash must not swallow the line after it when read back.
     mesh.statements = {
-        {0, "mtllib a.mtl"}, {0, "g left side"}, {10, "usemtl skin"}, {10, "s 1"}, {300, "o tail"}};
+        {0, "mtllib a.mtl"}, {0, "g left side"}, {10, "usemtl C:\\skins\\"}, {10, "s 1"}, {300, "o tail"}};
 
     const ObjParseResult back = parseObj(writeObj(mesh), "round.obj");
     ASSERT_TRUE(back.ok) << back.error;

@@ -14,6 +14,9 @@ namespace vorlan {
 // A vector not longer than this carries no direction: axes, frame rows, stored and footprint
 // directions, summed sample normals.
 constexpr double kDirectionEpsilon = 1e-10;
+// A stored direction read back counts as unit length within this: what normalising leaves (a
+// few units in the last place), far below any geometric tolerance.
+constexpr double kStoredUnitTolerance = 1e-14;
 // Sample weights summing to this or less carry no position: the text reader refuses the island,
 // the fit fails, and the deformer's scale origin falls back to the island's center (the
 // solver's to kSolverEpsilon).

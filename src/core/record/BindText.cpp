@@ -43,6 +43,14 @@ bool usableDirection(const Vec3& v) {
     return std::isfinite(length) && length > kDirectionEpsilon;
 }
 
+// A stored direction as a unit vector. One already of unit length within kStoredUnitTolerance,
+// as every direction this writer stores is, is kept bit for bit: dividing it by its rounded
+// length again could move its last bits, and a text read and written back must not change.
+Vec3 storedUnit(const Vec3& v) {
+    const double length = v.length();
+    return std::fabs(length - 1.0) <= kStoredUnitTolerance ? v : v / length;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writer
 
@@ -414,12 +422,12 @@ private:
             !usableDirection(island.footprintAxis) || island.footprintHalfLength < 0.0 ||
             island.footprintRadius < 0.0)
             return fail("bindData island has an invalid footprint.");
-        island.footprintAxis = island.footprintAxis.normalized();
+        island.footprintAxis = storedUnit(island.footprintAxis);
 
         if (!in_.keyword("footprintNormal")) return fail("bindData island is missing its footprint normal.");
         if (!in_.vector(island.footprintNormal) || !usableDirection(island.footprintNormal))
             return fail("bindData island has an invalid footprint normal.");
-        island.footprintNormal = island.footprintNormal.normalized();
+        island.footprintNormal = storedUnit(island.footprintNormal);
 
         std::int32_t hullCount = 0;
         if (!keywordAndCount(in_, "hull", hullCount) || hullCount < 0)
@@ -464,7 +472,7 @@ private:
             !std::isfinite(island.driverNormalStability) || island.driverNormalStability < 0.0 ||
             island.driverNormalStability > 1.0)
             return fail("bindData has invalid driver normal stability reference.");
-        island.driverNormal = island.driverNormal / length;
+        island.driverNormal = storedUnit(island.driverNormal);
 
         std::int32_t sampleCount = 0;
         if (!keywordAndCount(in_, "sampleCount", sampleCount) || sampleCount <= 0)
