@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
+#include "core/base/Tolerances.h"
 #include "core/record/BindText.h"
 #include "support/PeakMemory.h"
 #include "support/SyntheticBind.h"
@@ -22,6 +25,13 @@ bool same(const Vec3& a, const Vec3& b) {
     return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
 }
 
+// A direction as the reader stores it: kept as written when already of unit length (so that a
+// text read and written back does not change), else divided by its length.
+Vec3 asStoredUnit(const Vec3& v) {
+    const double length = v.length();
+    return std::fabs(length - 1.0) <= kStoredUnitTolerance ? v : v / length;
+}
+
 void expectSameRecord(const BindData& expected, const BindData& actual) {
     EXPECT_EQ(actual.vertexCount, expected.vertexCount);
     EXPECT_EQ(actual.targetTopology, expected.targetTopology);
@@ -34,9 +44,9 @@ void expectSameRecord(const BindData& expected, const BindData& actual) {
         EXPECT_TRUE(same(a.center, e.center));
         EXPECT_TRUE(same(a.radius, e.radius));
         EXPECT_TRUE(same(a.footprintCenter, e.footprintCenter));
-        EXPECT_TRUE(same(a.footprintAxis, e.footprintAxis.normalized()));
-        EXPECT_TRUE(same(a.footprintNormal, e.footprintNormal.normalized()));
-        EXPECT_TRUE(same(a.driverNormal, e.driverNormal / e.driverNormal.length()));
+        EXPECT_TRUE(same(a.footprintAxis, asStoredUnit(e.footprintAxis)));
+        EXPECT_TRUE(same(a.footprintNormal, asStoredUnit(e.footprintNormal)));
+        EXPECT_TRUE(same(a.driverNormal, asStoredUnit(e.driverNormal)));
         EXPECT_TRUE(same(a.driverNormalStability, e.driverNormalStability));
         EXPECT_TRUE(same(a.footprintHalfLength, e.footprintHalfLength));
         EXPECT_TRUE(same(a.footprintRadius, e.footprintRadius));
@@ -100,6 +110,35 @@ TEST(BindText, RoundTripIsBitExact) {
     ASSERT_TRUE(parseBindText(text, parsed, error)) << error;
     EXPECT_TRUE(error.empty());
     expectSameRecord(bind, parsed);
+}
+
+// Directions of any length are stored as unit vectors, and writing is a fixpoint after one read:
+// the text written from a parsed record, read and written again, is the same text byte for byte
+// (a second normalisation could move the last digits of a direction).
+TEST(BindText, WritingIsAFixpointAfterOneRead) {
+    BindData bind = testing::makeSyntheticBind(12, 4);
+    // Extreme lengths, and random directions: about a third of those move by an ulp when their
+    // normalised form is normalised again.
+    std::vector<Vec3> directions = {{3.0, 4.0, 0.0}, {1e-3, 2e-3, 7e-3}, {1e100, -3e99, 2e99}};
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> coordinate(-1.0, 1.0);
+    while (directions.size() < 2 * bind.islands.size())
+        directions.push_back({coordinate(rng), coordinate(rng), coordinate(rng)});
+    std::size_t k = 0;
+    for (BindIsland& island : bind.islands) {
+        island.footprintAxis = directions[k++];
+        island.driverNormal = directions[k++];
+    }
+    BindData once, twice;
+    std::string error;
+    ASSERT_TRUE(parseBindText(writeBindText(bind), once, error)) << error;
+    for (const BindIsland& island : once.islands) {
+        EXPECT_NEAR(island.footprintAxis.length(), 1.0, kStoredUnitTolerance);
+        EXPECT_NEAR(island.driverNormal.length(), 1.0, kStoredUnitTolerance);
+    }
+    const std::string first = writeBindText(once);
+    ASSERT_TRUE(parseBindText(first, twice, error)) << error;
+    EXPECT_EQ(writeBindText(twice), first);
 }
 
 TEST(BindText, NumbersAreWrittenLikePrintfG17) {
