@@ -1,5 +1,5 @@
-// Every input kept for the fuzz targets, the seeds and the minimised corpus of past runs (inputs
-// that once failed among them), replayed through the same checks the fuzzer applies: each one
+// Every input kept for the fuzz targets (the seeds, the minimised corpus of past runs, and every
+// input that once failed), replayed through the same checks the fuzzer applies: each one
 // gets an answer of the documented form and survives its round trip. A reader change that
 // breaks any of them fails here, in the ordinary suite, without running the fuzzer.
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> keptInputs(const std::string& target) {
     std::vector<fs::path> files;
-    for (const char* kind : {"seeds", "regressions"}) {
+    for (const char* kind : {"seeds", "corpus", "regressions"}) {
         const fs::path folder = fs::path(VORLAN_FUZZ_DIR) / kind / target;
         if (!fs::is_directory(folder)) continue;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
