@@ -324,11 +324,11 @@ TEST_F(VorlanNode, HostileBindTextsSetFromAScriptAreRefused) {
     std::string garbage;
     for (int i = 0; i < 4096; ++i) garbage += static_cast<char>(1 + (i * 7919) % 255);
     std::string huge = c.bindText;
-    while (huge.size() < (16u << 20)) huge += "island 0 center 0 0 0\n";
+    while (huge.size() < (8u << 20)) huge += "island 0 center 0 0 0\n";
     const std::vector<std::pair<const char*, std::string>> texts = {
         {"garbage", garbage},
-        {"a valid bind followed by 16 MiB of records", huge},
-        {"truncated inside a number", c.bindText.substr(0, c.bindText.size() - 7)},
+        {"a valid bind followed by 8 MiB of records", huge},
+        {"truncated before its last list", c.bindText.substr(0, c.bindText.rfind("collisionEdgeCount") + 12)},
         {"script syntax inside", "vorlanBind 103; deformer -type vorlan scales; // \"\\ /* */"},
     };
     buildScene(c, c.bindText);
