@@ -5,7 +5,6 @@
 #include <maya/MFnDependencyNode.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -22,12 +21,16 @@ std::string readScript(const std::string& name) {
     return text.str();
 }
 
-// The attribute names of a template's `editorTemplate -<flag> "name"` lines.
+// The attribute names of a template's `editorTemplate -<flag> "name"` lines. (Plain string
+// search: std::regex trips GCC 12's uninitialised-use warning in sanitizer builds.)
 std::set<std::string> templateNames(const std::string& script, const std::string& flag) {
     std::set<std::string> names;
-    const std::regex line("editorTemplate\\s+-" + flag + "\\s+\"([A-Za-z0-9_]+)\"");
-    for (std::sregex_iterator it(script.begin(), script.end(), line), end; it != end; ++it)
-        names.insert((*it)[1].str());
+    const std::string prefix = "editorTemplate -" + flag + " \"";
+    for (std::size_t at = script.find(prefix); at != std::string::npos; at = script.find(prefix, at + 1)) {
+        const std::size_t start = at + prefix.size();
+        const std::size_t end = script.find('"', start);
+        if (end != std::string::npos) names.insert(script.substr(start, end - start));
+    }
     return names;
 }
 
