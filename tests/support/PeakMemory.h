@@ -5,6 +5,17 @@
 #include <cstdio>
 #include <string>
 
+// AddressSanitizer's allocator maps its arenas ahead of use and pads every block, so under it an
+// address-space limit cannot starve an allocation and a peak-memory budget measures the
+// sanitizer, not our code. Tests of either skip themselves when this is set.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORLAN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORLAN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace vorlan::testing {
 
 struct ProbeRun {

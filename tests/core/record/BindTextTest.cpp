@@ -461,16 +461,6 @@ TEST(BindText, CorruptCountsCostNoMoreThanTheText) {
     }
 }
 
-// AddressSanitizer's allocator maps its arenas ahead of use, so the probe's address-space limit
-// cannot starve it; its own out-of-memory handling is not the reader's to test.
-#if defined(__SANITIZE_ADDRESS__)
-#define VORLAN_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORLAN_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 TEST(BindText, RunningOutOfMemoryIsAReadFailure) {
 #ifdef VORLAN_ADDRESS_SANITIZER
     GTEST_SKIP() << "an address-space limit does not reach AddressSanitizer's allocator";
