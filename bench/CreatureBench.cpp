@@ -13,7 +13,7 @@
 //     solver, the vertex pass, and the deformed scales written as OBJ text.
 //
 //   build/bench/bench_Creature
-//   build/bench/bench_Creature --write-objs DIR   (the creature as OBJ files, for the tool)
+//   build/bench/bench_Creature --write-objs DIR [PLATES]   (the creature as OBJ files, for the tool)
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -52,16 +53,18 @@ namespace {
 
 constexpr int kPlates = 100000;
 
-// The tube (1000 rings of 400 quads) and its plates, numbered row by row.
-void makeCreatureMeshes(testing::Tube& tube, MeshSnapshot& body, MeshSnapshot& scales) {
-    tube.rings = 1000;
+// The tube (1000 rings of 400 quads) and its plates, numbered row by row. A creature of fewer
+// plates keeps the proportions: rings in proportion, so four body points per plate.
+void makeCreatureMeshes(testing::Tube& tube, MeshSnapshot& body, MeshSnapshot& scales,
+                        int plateCount = kPlates) {
+    tube.rings = std::max(1, 1000 * plateCount / kPlates);
     tube.around = 400;
     testing::Plates plates;
-    plates.count = kPlates;
+    plates.count = plateCount;
     plates.tiled = true;
     plates.sides = 6;
     // Cells about square; plates a little wider than half a cell overlap their neighbours.
-    const double cell = std::sqrt(6.283185307179586 * tube.length / kPlates);
+    const double cell = std::sqrt(6.283185307179586 * tube.length / plateCount);
     plates.radius = 0.55 * cell;
     plates.thickness = 0.15 * plates.radius;
     plates.lift = 0.05 * plates.radius;
@@ -273,12 +276,13 @@ int loadBindInFreshProcess(const char* path) {
 }
 
 // The creature as OBJ files, to run the vorlan tool on it as a user would: scales.obj and
-// body.obj at rest, and body.0001.obj ... body.0003.obj bent a little further each frame.
-int writeCreatureObjs(const std::string& folder) {
+// body.obj at rest, and body.0001.obj ... body.0003.obj bent a little further each frame; with
+// a plate count, a smaller creature of the same make (for instruction profiles).
+int writeCreatureObjs(const std::string& folder, int plateCount) {
     const auto toObj = [](const MeshSnapshot& mesh) { return io::writeObj(objMesh(mesh)); };
     testing::Tube tube;
     MeshSnapshot body, scales;
-    makeCreatureMeshes(tube, body, scales);
+    makeCreatureMeshes(tube, body, scales, plateCount);
     std::string error;
     io::OutputSet out;
     bool ok = out.stage(folder + "/scales.obj", toObj(scales), error) &&
@@ -397,6 +401,13 @@ BENCHMARK(BM_FrameVertexPass)->Arg(2)->Unit(benchmark::kMillisecond)->Repetition
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--load-bind") == 0) return loadBindInFreshProcess(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "--write-objs") == 0) return writeCreatureObjs(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--write-objs") == 0) {
+        const int plates = argc == 4 ? std::atoi(argv[3]) : kPlates;
+        if (plates <= 0) {
+            std::fprintf(stderr, "--write-objs: the plate count must be a whole number above 0\n");
+            return 1;
+        }
+        return writeCreatureObjs(argv[2], plates);
+    }
     return vorlan::bench::runBenchmarks(argc, argv);
 }
