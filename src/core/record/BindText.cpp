@@ -2,11 +2,11 @@
 //
 // Bind texts of large creatures run to hundreds of megabytes, so both directions stream: the
 // writer sizes its buffer once from a bound on every token's length and fills it with
-// std::to_chars (the islands formatted in parallel, appended in order); the reader walks the text once with a
-// cursor and converts each token in place with std::from_chars. Neither depends on the process locale (a
-// user's locale must never change the text) and neither keeps a second copy of the text. to_chars with the
-// general format at precision 17 is specified to print exactly as printf's %.17g does, and from_chars rounds
-// correctly, so every double reads back bit-exact.
+// writePrecise17 (DecimalText.h; the islands formatted in parallel, appended in order); the
+// reader walks the text once with a cursor and converts each token in place with
+// std::from_chars. Neither depends on the process locale (a user's locale must never change the
+// text) and neither keeps a second copy of the text. writePrecise17 prints exactly what printf's
+// %.17g prints, and from_chars rounds correctly, so every double reads back bit-exact.
 //
 // A corrupt or hostile text must not cost more memory than the text itself. Every count in the
 // text is bounded by the text length, but a list sized by its count before any item is read
@@ -28,13 +28,13 @@
 #include "core/base/HugePages.h"
 #include "core/base/Parallel.h"
 #include "core/base/Tolerances.h"
+#include "core/record/DecimalText.h"
 
 namespace vorlan {
 
 namespace {
 
-// Longest %.17g output: sign, 17 digits, point, "e-308".
-constexpr std::size_t kMaxDoubleChars = 24;
+constexpr std::size_t kMaxDoubleChars = static_cast<std::size_t>(kMaxPrecise17Chars);
 constexpr std::size_t kMaxIntegerChars = 20;  // an unsigned 64-bit value
 
 // A direction that can be stored as a unit vector: longer than kDirectionEpsilon and with a
@@ -87,8 +87,7 @@ public:
     }
     void number(double value) {
         room(kMaxDoubleChars);
-        cursor_ =
-            std::to_chars(cursor_, cursor_ + kMaxDoubleChars, value, std::chars_format::general, 17).ptr;
+        cursor_ = writePrecise17(cursor_, value);
     }
     // Values each followed by a space, as the island line is laid out.
     void numbersThenSpace(std::initializer_list<double> values) {
