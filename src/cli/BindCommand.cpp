@@ -1,6 +1,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/CoreCalls.h"
+#include "core/base/Parallel.h"
 #include "io/FileIo.h"
 
 namespace vorlan::cli {
@@ -11,13 +12,24 @@ int runBindCommand(const BindArgs& args, const Console& console) {
     std::string error;
     if (!readBindSettings(args.settings, settings, error)) return console.fail(error);
 
-    io::ObjMesh scales, body;
-    if (!loadObjFile(args.scales, scales, error) || !loadObjFile(args.body, body, error))
-        return console.fail(error);
+    // The two files are read and converted side by side, each into its own slot; the scales'
+    // problem is reported first when both have one, as reading them in turn would.
+    const std::string* paths[2] = {&args.scales, &args.body};
+    MeshSnapshot meshes[2];
+    std::string errors[2];
+    forEachIndex(2, 2, Execution::Automatic, [&](std::size_t f) {
+        io::ObjMesh mesh;
+        if (loadObjFile(*paths[f], mesh, errors[f])) meshes[f] = meshSnapshot(mesh);
+    });
+    for (const std::string& problem : errors) {
+        if (!problem.empty()) return console.fail(problem);
+    }
+    const MeshSnapshot& scales = meshes[0];
+    const MeshSnapshot& body = meshes[1];
 
     if (console.progress)
-        console.err << "vorlan bind: binding " << scales.vertexCount() << " scale vertices to a body of "
-                    << body.faceCount() << " polygons..." << std::endl;
+        console.err << "vorlan bind: binding " << scales.points.size() << " scale vertices to a body of "
+                    << body.polygonVertexCounts.size() << " polygons..." << std::endl;
     const BindRun run = runBind(scales, body, settings);
     if (!run.ok) return console.fail(run.error);
     if (!io::writeFileAtomically(args.output, run.text, error)) return console.fail(error);

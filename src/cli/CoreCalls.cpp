@@ -18,9 +18,7 @@ std::vector<Point> objPoints(const io::ObjMesh& mesh) {
     return points;
 }
 
-namespace {
-
-MeshSnapshot snapshotOf(const io::ObjMesh& mesh) {
+MeshSnapshot meshSnapshot(const io::ObjMesh& mesh) {
     MeshSnapshot snapshot;
     snapshot.points = objPoints(mesh);
     snapshot.polygonVertexCounts = mesh.faceSizes;
@@ -28,11 +26,13 @@ MeshSnapshot snapshotOf(const io::ObjMesh& mesh) {
     return snapshot;
 }
 
-}  // namespace
-
 BindRun runBind(const io::ObjMesh& scales, const io::ObjMesh& body, const BindSettings& settings) {
+    return runBind(meshSnapshot(scales), meshSnapshot(body), settings);
+}
+
+BindRun runBind(const MeshSnapshot& scales, const MeshSnapshot& body, const BindSettings& settings) {
     // No query given: the builder answers closest-polygon queries with its own index.
-    BuildResult result = buildBind(snapshotOf(scales), snapshotOf(body), {}, settings);
+    BuildResult result = buildBind(scales, body, {}, settings);
     BindRun run;
     run.ok = result.ok;
     run.error = std::move(result.error);

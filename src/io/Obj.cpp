@@ -76,6 +76,8 @@ struct Parser {
     // largest one of each kind is remembered with its line for the message.
     std::int64_t maxIndex[3] = {0, 0, 0};
     std::size_t maxIndexLine[3] = {0, 0, 0};
+    // The current statement's tokens; kept between statements so that a line costs no allocation.
+    std::vector<std::string_view> lineTokens;
 
     bool fail(const std::string& problem) {
         error = name + ":" + std::to_string(line) + ": " + problem + ".";
@@ -191,7 +193,7 @@ struct Parser {
     }
 
     bool statement(std::string_view logical) {
-        std::vector<std::string_view> tokens;
+        std::vector<std::string_view>& tokens = lineTokens;
         splitTokens(logical, tokens);
         if (tokens.empty() || tokens[0].front() == '#') return true;
         const std::string_view key = tokens[0];
