@@ -1,5 +1,6 @@
 #include "cli/CoreCalls.h"
 
+#include "core/base/HugePages.h"
 #include "core/bind/BindBuilder.h"
 #include "core/record/Topology.h"
 #include "core/solve/ContactReport.h"
@@ -13,7 +14,7 @@ TopologySignature objTopology(const io::ObjMesh& mesh) {
 
 std::vector<Point> objPoints(const io::ObjMesh& mesh) {
     std::vector<Point> points;
-    points.reserve(mesh.positions.size());
+    reserveHugePages(points, mesh.positions.size());
     for (const Point& p : mesh.positions) points.emplace_back(p.x, p.y, p.z);
     return points;
 }

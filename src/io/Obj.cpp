@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/HugePages.h"
 #include "io/MessageText.h"
 
 namespace vorlan::io {
@@ -101,6 +102,7 @@ struct Parser {
         if (mesh.positions.size() >= kMaxElements) return fail("too many vertices");
         double v[6] = {0, 0, 0, 1, 0, 0};
         if (!readNumbers(tokens, v, n)) return false;
+        growHugePages(mesh.positions);
         mesh.positions.push_back(Point(v[0], v[1], v[2], n == 4 ? v[3] : 1.0));
         mesh.positionArity.push_back(static_cast<std::uint8_t>(n));
         // Colours are stored for every vertex once any vertex has one; the arity says which to write.
@@ -186,6 +188,7 @@ struct Parser {
                     if (!resolve(nPart, 2, mesh.normals.size(), c.normal)) return false;
                 }
             }
+            growHugePages(mesh.corners);
             mesh.corners.push_back(c);
         }
         mesh.faceSizes.push_back(static_cast<std::int32_t>(n));
@@ -235,7 +238,7 @@ struct Parser {
 
 std::vector<std::int32_t> ObjMesh::faceVertexIds() const {
     std::vector<std::int32_t> ids;
-    ids.reserve(corners.size());
+    reserveHugePages(ids, corners.size());
     for (const ObjCorner& c : corners) ids.push_back(c.vertex);
     return ids;
 }
