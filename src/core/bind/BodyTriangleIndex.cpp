@@ -41,13 +41,11 @@ std::uint32_t knownSubtreeNodes(std::uint32_t count, const NodeCounts& memo) {
 }
 
 double boxDistanceSquared(const double* lo, const double* hi, const Point& p) {
-    double d = 0.0;
-    for (std::size_t k = 0; k < 3; ++k) {
-        const double v = p[k];
-        const double e = v < lo[k] ? lo[k] - v : (v > hi[k] ? v - hi[k] : 0.0);
-        d += e * e;
-    }
-    return d;
+    // Branch-free: at most one of the two differences is positive.
+    const double ex = std::max(std::max(lo[0] - p.x, p.x - hi[0]), 0.0);
+    const double ey = std::max(std::max(lo[1] - p.y, p.y - hi[1]), 0.0);
+    const double ez = std::max(std::max(lo[2] - p.z, p.z - hi[2]), 0.0);
+    return ex * ex + ey * ey + ez * ez;
 }
 
 }  // namespace
@@ -188,20 +186,27 @@ NearestTriangle BodyTriangleIndex::nearest(const Point& p, std::size_t hint) con
     // The hint is one more candidate of the scan; the search below keeps the smallest
     // (distance, triangle) pair whatever the order candidates are met in.
     if (hint < surface_.triangles.size()) considerTriangle(p, hint, surface_, points_, best);
-    std::uint32_t stack[128];
+    // Each entry keeps its box distance, measured when it was pushed: a child already too far
+    // is not pushed, and one that became too far since is dropped when popped.
+    struct Visit {
+        std::uint32_t node;
+        double boxDistance;
+    };
+    Visit stack[128];
     int top = 0;
-    stack[top++] = 0;
+    stack[top++] = {0, boxDistanceSquared(nodes_[0].lo, nodes_[0].hi, p)};
     const auto farther = [&best](double boxDistance) {
-        return boxDistance > best.distanceSquared * (1.0 + kPruneMargin);
+        return best.found && boxDistance > best.distanceSquared * (1.0 + kPruneMargin);
     };
     while (top > 0) {
-        const Node& node = nodes_[stack[--top]];
-        if (best.found && farther(boxDistanceSquared(node.lo, node.hi, p))) continue;
+        const Visit at = stack[--top];
+        if (farther(at.boxDistance)) continue;
+        const Node& node = nodes_[at.node];
         if (node.count > 0) {
             for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-                const std::uint32_t t = order_[i];
                 const double* box = &boxes_[std::size_t{i} * 6];
-                if (best.found && farther(boxDistanceSquared(box, box + 3, p))) continue;
+                if (farther(boxDistanceSquared(box, box + 3, p))) continue;
+                const std::uint32_t t = order_[i];
                 // Only triangles whose ids are all valid points were indexed.
                 const auto& ids = surface_.triangles[t].vertexIds;
                 const TriangleClosestPoint hit = closestPointOnTriangle(
@@ -224,13 +229,10 @@ NearestTriangle BodyTriangleIndex::nearest(const Point& p, std::size_t hint) con
         const std::uint32_t left = node.first, right = node.first + 1;
         const double dl = boxDistanceSquared(nodes_[left].lo, nodes_[left].hi, p);
         const double dr = boxDistanceSquared(nodes_[right].lo, nodes_[right].hi, p);
-        if (dl <= dr) {
-            stack[top++] = right;
-            stack[top++] = left;
-        } else {
-            stack[top++] = left;
-            stack[top++] = right;
-        }
+        const Visit nearer = dl <= dr ? Visit{left, dl} : Visit{right, dr};
+        const Visit further = dl <= dr ? Visit{right, dr} : Visit{left, dl};
+        if (!farther(further.boxDistance)) stack[top++] = further;
+        if (!farther(nearer.boxDistance)) stack[top++] = nearer;
     }
     return best;
 }
