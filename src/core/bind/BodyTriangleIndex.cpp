@@ -40,7 +40,7 @@ std::uint32_t knownSubtreeNodes(std::uint32_t count, const NodeCounts& memo) {
     return 0;  // not reached: the memo holds every count of the tree
 }
 
-double boxDistanceSquared(const double* lo, const double* hi, const Point& p) {
+inline double boxDistanceSquared(const double* lo, const double* hi, const Point& p) {
     // Branch-free: at most one of the two differences is positive.
     const double ex = std::max(std::max(lo[0] - p.x, p.x - hi[0]), 0.0);
     const double ey = std::max(std::max(lo[1] - p.y, p.y - hi[1]), 0.0);
