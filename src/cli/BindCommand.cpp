@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/CoreCalls.h"
 #include "core/base/Parallel.h"
+#include "core/record/BindText.h"
 #include "io/FileIo.h"
 
 namespace vorlan::cli {
@@ -30,11 +31,15 @@ int runBindCommand(const BindArgs& args, const Console& console) {
     if (console.progress)
         console.err << "vorlan bind: binding " << scales.points.size() << " scale vertices to a body of "
                     << body.polygonVertexCounts.size() << " polygons..." << std::endl;
-    const BindRun run = runBind(scales, body, settings);
+    const BindRecordRun run = runBindRecord(scales, body, settings);
     if (!run.ok) return console.fail(run.error);
-    if (!io::writeFileAtomically(args.output, run.text, error)) return console.fail(error);
+    // The text goes to the file as it is written, a few thousand islands at a time: a large
+    // creature's runs to hundreds of megabytes, which need not be held (and touched) in memory.
+    const auto writeText = [&run](const io::ContentSink& sink) { return writeBindText(run.bind, sink); };
+    if (!io::writeFileAtomically(args.output, writeText, error)) return console.fail(error);
     // The command names its new node where the tool names the file it wrote.
-    console.out << bindSummary(args.output, run.islandCount, settings) << '\n';
+    console.out << bindSummary(args.output, static_cast<std::uint32_t>(run.bind.islands.size()), settings)
+                << '\n';
     return 0;
 }
 

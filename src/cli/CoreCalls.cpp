@@ -42,6 +42,16 @@ BindRun runBind(const MeshSnapshot& scales, const MeshSnapshot& body, const Bind
     return run;
 }
 
+BindRecordRun runBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body,
+                            const BindSettings& settings) {
+    BuildResult result = buildBindRecord(scales, body, {}, settings);
+    BindRecordRun run;
+    run.ok = result.ok;
+    run.error = std::move(result.error);
+    run.bind = std::move(result.bind);
+    return run;
+}
+
 namespace {
 
 // The tool's per-island lists never change during a run; the solver reads them as they are.

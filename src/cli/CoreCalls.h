@@ -36,6 +36,15 @@ MeshSnapshot meshSnapshot(const io::ObjMesh& mesh);
 BindRun runBind(const io::ObjMesh& scales, const io::ObjMesh& body, const BindSettings& settings);
 BindRun runBind(const MeshSnapshot& scales, const MeshSnapshot& body, const BindSettings& settings);
 
+// The bind record alone, for a caller that streams its text (writeBindText with a sink).
+struct BindRecordRun {
+    bool ok = false;
+    std::string error;  // the bind builder's message
+    BindData bind;
+};
+BindRecordRun runBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body,
+                            const BindSettings& settings);
+
 // What one deform keeps between frames: the parsed bind (whose contact cache the solver reuses
 // while bind and settings stay the same) and the per-island weight lists.
 struct DeformState {

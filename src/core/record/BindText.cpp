@@ -55,13 +55,16 @@ Vec3 storedUnit(const Vec3& v) {
 // ---------------------------------------------------------------------------------------------
 // Writer
 
-// Formats into a small stack chunk and appends whole chunks to a text. The final text's capacity
-// is reserved once from a bound on every token's length. Reserving touches no memory, so the
-// text's pages are first touched by the final bytes themselves; on Linux the reserved range is
-// also offered to the kernel as huge pages, which turns a page fault per 4 KiB into one per 2 MiB.
+// Formats into a small stack chunk and hands whole chunks on: appended to a text, or passed to
+// a sink (the streaming writer). The final text's capacity is reserved once from a bound on
+// every token's length. Reserving touches no memory, so the text's pages are first touched by
+// the final bytes themselves; on Linux the reserved range is also offered to the kernel as huge
+// pages, which turns a page fault per 4 KiB into one per 2 MiB.
 class TextWriter {
 public:
-    explicit TextWriter(std::string& text) : text_(text) {}
+    explicit TextWriter(std::string& text) : text_(&text) {}
+    // Chunks go to `sink`; once it refuses one, the rest is dropped and ok() is false.
+    explicit TextWriter(const BindTextSink& sink) : sink_(&sink) {}
     ~TextWriter() { flush(); }
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -97,8 +100,17 @@ public:
         }
     }
     void flush() {
-        text_.append(chunk_, static_cast<std::size_t>(cursor_ - chunk_));
+        const std::size_t n = static_cast<std::size_t>(cursor_ - chunk_);
+        if (text_ != nullptr) {
+            text_->append(chunk_, n);
+        } else if (n > 0 && ok_) {
+            ok_ = (*sink_)(std::string_view(chunk_, n));
+        }
         cursor_ = chunk_;
+    }
+    bool ok() {
+        flush();
+        return ok_;
     }
 
 private:
@@ -107,7 +119,9 @@ private:
     void room(std::size_t n) {
         if (static_cast<std::size_t>(chunk_ + kChunk - cursor_) < n) flush();
     }
-    std::string& text_;
+    std::string* text_ = nullptr;
+    const BindTextSink* sink_ = nullptr;
+    bool ok_ = true;
     char chunk_[kChunk];
     char* cursor_ = chunk_;
 };
@@ -564,15 +578,12 @@ private:
 
 }  // namespace
 
-std::string writeBindText(const TopologySignature& targetTopology, const TopologySignature& driverTopology,
-                          const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
-                          const std::vector<NeighborEdge>& spacingEdges,
-                          const std::vector<NeighborEdge>& collisionEdges) {
-    std::string text;
-    text.reserve(writtenSizeBound(scaleIds, islands, spacingEdges, collisionEdges));
-    adviseHugePages(text.data(), text.capacity());
+bool writeBindText(const TopologySignature& targetTopology, const TopologySignature& driverTopology,
+                   const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
+                   const std::vector<NeighborEdge>& spacingEdges,
+                   const std::vector<NeighborEdge>& collisionEdges, const BindTextSink& sink) {
     {
-        TextWriter out(text);
+        TextWriter out(sink);
         out.keyword("vorlanBind ");
         out.integer(kBindTextVersion);
         out.newline();
@@ -590,6 +601,7 @@ std::string writeBindText(const TopologySignature& targetTopology, const Topolog
         out.keyword("islandCount ");
         out.integer(static_cast<std::uint64_t>(islands.size()));
         out.newline();
+        if (!out.ok()) return false;
     }
     const std::size_t pieceCount = (islands.size() + kIslandsPerPiece - 1) / kIslandsPerPiece;
     std::vector<std::string> pieces(std::min(pieceCount, kPiecesPerBatch));
@@ -602,19 +614,39 @@ std::string writeBindText(const TopologySignature& targetTopology, const Topolog
             const std::size_t last = std::min(islands.size(), first + kIslandsPerPiece);
             for (std::size_t i = first; i < last; ++i) writeIsland(out, i, islands[i]);
         });
-        for (std::size_t p = 0; p < count; ++p) text.append(pieces[p]);
+        for (std::size_t p = 0; p < count; ++p) {
+            if (!sink(pieces[p])) return false;
+        }
     }
-    {
-        TextWriter out(text);
-        writeEdges(out, "spacingEdgeCount", "spacingEdge", spacingEdges);
-        writeEdges(out, "collisionEdgeCount", "collisionEdge", collisionEdges);
-    }
+    TextWriter out(sink);
+    writeEdges(out, "spacingEdgeCount", "spacingEdge", spacingEdges);
+    writeEdges(out, "collisionEdgeCount", "collisionEdge", collisionEdges);
+    return out.ok();
+}
+
+std::string writeBindText(const TopologySignature& targetTopology, const TopologySignature& driverTopology,
+                          const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
+                          const std::vector<NeighborEdge>& spacingEdges,
+                          const std::vector<NeighborEdge>& collisionEdges) {
+    std::string text;
+    text.reserve(writtenSizeBound(scaleIds, islands, spacingEdges, collisionEdges));
+    adviseHugePages(text.data(), text.capacity());
+    writeBindText(targetTopology, driverTopology, scaleIds, islands, spacingEdges, collisionEdges,
+                  [&text](std::string_view part) {
+                      text.append(part);
+                      return true;
+                  });
     return text;
 }
 
 std::string writeBindText(const BindData& bind) {
     return writeBindText(bind.targetTopology, bind.driverTopology, bind.scaleIds, bind.islands,
                          bind.spacingEdges, bind.collisionEdges);
+}
+
+bool writeBindText(const BindData& bind, const BindTextSink& sink) {
+    return writeBindText(bind.targetTopology, bind.driverTopology, bind.scaleIds, bind.islands,
+                         bind.spacingEdges, bind.collisionEdges, sink);
 }
 
 bool parseBindText(std::string_view text, BindData& out, std::string& error) {
