@@ -127,9 +127,9 @@ private:
 };
 
 // The islands are formatted in parallel, a piece of kIslandsPerPiece islands per task, and the
-// pieces appended in island order, so the text is the one a single thread writes. Pieces go a
-// batch at a time and keep their buffers for the next batch: memory beyond the text stays at a
-// batch's worth.
+// pieces handed on in island order, so the text is the one a single thread writes. Pieces go a
+// batch at a time, the next batch formatted while one is handed on, and keep their buffers for
+// later batches: memory beyond the text stays at two batches' worth.
 constexpr std::size_t kIslandsPerPiece = 256;
 constexpr std::size_t kPiecesPerBatch = 16;
 
@@ -603,20 +603,42 @@ bool writeBindText(const TopologySignature& targetTopology, const TopologySignat
         out.newline();
         if (!out.ok()) return false;
     }
+    // Two sets of pieces: while one batch goes to the sink, the next is formatted. The sink is
+    // called for one part at a time, in text order, though not always from the calling thread.
     const std::size_t pieceCount = (islands.size() + kIslandsPerPiece - 1) / kIslandsPerPiece;
-    std::vector<std::string> pieces(std::min(pieceCount, kPiecesPerBatch));
-    for (std::size_t batch = 0; batch < pieceCount; batch += kPiecesPerBatch) {
+    std::vector<std::string> pieces[2];
+    for (std::vector<std::string>& set : pieces) set.resize(std::min(pieceCount, kPiecesPerBatch));
+    const auto format = [&](std::size_t batch, std::vector<std::string>& set) {
         const std::size_t count = std::min(kPiecesPerBatch, pieceCount - batch);
         forEachIndex(count, 2, Execution::Automatic, [&](std::size_t p) {
-            pieces[p].clear();
-            TextWriter out(pieces[p]);
+            set[p].clear();
+            TextWriter out(set[p]);
             const std::size_t first = (batch + p) * kIslandsPerPiece;
             const std::size_t last = std::min(islands.size(), first + kIslandsPerPiece);
             for (std::size_t i = first; i < last; ++i) writeIsland(out, i, islands[i]);
         });
+    };
+    const auto hand = [&](std::size_t batch, const std::vector<std::string>& set) {
+        const std::size_t count = std::min(kPiecesPerBatch, pieceCount - batch);
         for (std::size_t p = 0; p < count; ++p) {
-            if (!sink(pieces[p])) return false;
+            if (!sink(set[p])) return false;
         }
+        return true;
+    };
+    if (pieceCount > 0) format(0, pieces[0]);
+    for (std::size_t batch = 0; batch < pieceCount; batch += kPiecesPerBatch) {
+        const std::size_t next = batch + kPiecesPerBatch;
+        std::vector<std::string>& ready = pieces[(batch / kPiecesPerBatch) % 2];
+        std::vector<std::string>& coming = pieces[(batch / kPiecesPerBatch + 1) % 2];
+        bool handed = true;
+        forEachIndex(next < pieceCount ? 2 : 1, 2, Execution::Automatic, [&](std::size_t job) {
+            if (job == 0) {
+                handed = hand(batch, ready);
+            } else {
+                format(next, coming);
+            }
+        });
+        if (!handed) return false;
     }
     TextWriter out(sink);
     writeEdges(out, "spacingEdgeCount", "spacingEdge", spacingEdges);
