@@ -16,7 +16,8 @@ namespace {
 // glibc.malloc.hugetlb tunable is 1, but reads tunables only when a process starts. So the tool
 // starts itself once more with the tunable added, unless the environment already names it (a
 // user's choice either way stands). Should that fail (no /proc), it runs as it is; the results
-// are the same either way, only faster.
+// are the same either way, only faster. A tool that follows the process, such as valgrind, sees
+// the restart: name the tunable yourself (GLIBC_TUNABLES=glibc.malloc.hugetlb=1) to profile it.
 void restartWithHugePageMalloc(char** argv) {
     constexpr const char* kTunable = "glibc.malloc.hugetlb";
     const char* current = std::getenv("GLIBC_TUNABLES");
