@@ -15,6 +15,7 @@
 #include "core/solve/Solver.h"
 #include "core/solve/collision/ContactCache.h"
 #include "core/solve/collision/detail/CollisionResolve.h"
+#include "core/solve/detail/SolverWork.h"
 #include "support/ContactOracle.h"
 #include "support/ConvexFixtures.h"
 #include "support/SyntheticCreature.h"
@@ -668,6 +669,42 @@ TEST_F(CreatureCollision, ResultsDependOnNeitherThreadsNorCaches) {
         EXPECT_LE(largestDifference(solve(b, 0), serial), 1e-12);
         EXPECT_EQ(std::atomic_load(&std::atomic_load(&b.contactCache)->preparation)->budgetRemaining == 0,
                   row.budget == 0);
+    }
+}
+
+// Every shortcut of the collision stage gives the plain path's bits: over three frames (a fresh
+// cache, a next frame, and back), in hull and capsule mode, with 1 and 2 threads.
+TEST_F(CreatureCollision, ShortcutsGiveThePlainPathsBits) {
+    struct Row {
+        const char* name;
+        CollisionShortcuts off;
+    };
+    CollisionShortcuts plain, notCarried;
+    plain.knownDepths = plain.carriedDepths = false;
+    notCarried.carriedDepths = false;
+    const Row rows[] = {{"all shortcuts against none", plain}, {"carried depths", notCarried}};
+    const CollisionMode modes[] = {CollisionMode::ConvexHull, CollisionMode::Capsule};
+    for (CollisionMode mode : modes) {
+        SolveSettings s = settings();
+        s.collisionMode = mode;
+        for (const Row& row : rows) {
+            BindData plainBind = fresh();
+            std::vector<std::vector<Vec3>> plain;
+            for (int frame : {0, 1, 0})
+                plain.push_back(solveIslandsWith(plainBind, poses_[frame], s, {}, {}, {}, nullptr,
+                                                 Execution::Serial, row.off));
+            for (int threads : {1, 2}) {
+                SCOPED_TRACE(::testing::Message() << row.name << ", mode " << static_cast<int>(mode) << ", "
+                                                  << threads << " threads");
+                tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                          static_cast<std::size_t>(threads));
+                BindData b = fresh();
+                int k = 0;
+                for (int frame : {0, 1, 0})
+                    EXPECT_TRUE(sameBits(solveIslands(b, poses_[frame], s, {}, {}, {}), plain[k++]))
+                        << "frame " << k;
+            }
+        }
     }
 }
 
