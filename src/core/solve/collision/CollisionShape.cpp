@@ -598,9 +598,11 @@ bool moveHullShape(const CollisionShapeInput& in, const std::vector<HullEdge>& h
     const HullScale scale = hullScale(v);
     shape.exactHull = true;  // unit scale; the template's indices are all in range
     const std::size_t triangleCount = in.collisionTriangles.size();
-    std::vector<HullFace> faces(triangleCount);
+    // Appended rather than sized: every face is written anyway, and sizing would clear them first.
+    std::vector<HullFace> faces;
+    faces.reserve(triangleCount);
     for (std::size_t t = 0; t < triangleCount; ++t) {
-        faces[t] = hullFace(v, in.collisionTriangles[t], scale);
+        faces.push_back(hullFace(v, in.collisionTriangles[t], scale));
         if (!faces[t].wellDefined) shape.exactHull = false;
     }
     shape.faceAxes.reserve(tp.faceSources.size());

@@ -43,6 +43,9 @@
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
+
+#include <tbb/task_arena.h>
 
 #include "core/base/Tolerances.h"
 #include "core/solve/Solver.h"
@@ -177,12 +180,19 @@ std::uint64_t shapeInputKey(const CollisionShapeInput& in) {
     return h.h;
 }
 
-std::uint64_t contactCacheKey(const BindData& bind, const SolveSettings& settings) {
+std::uint64_t contactCacheKey(const BindData& bind, const SolveSettings& settings, Execution execution) {
+    // The islands' own keys in parallel, then folded in island order: the same words in the same
+    // order as one pass over the islands.
+    const std::size_t n = bind.islands.size();
+    std::vector<std::uint64_t> islandKeys(n);
+    forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
+        islandKeys[i] = shapeInputKey(restShapeInput(bind.islands[i], settings));
+    });
     KeyHash h;
-    h.count(bind.islands.size());
-    for (const BindIsland& island : bind.islands) {
-        h.word(shapeInputKey(restShapeInput(island, settings)));
-        h.vector(restNormal(island));
+    h.count(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        h.word(islandKeys[i]);
+        h.vector(restNormal(bind.islands[i]));
     }
     return h.h;
 }
@@ -215,7 +225,7 @@ std::uint64_t preparationKey(const BindData& bind, const std::vector<IslandPose>
 
 std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const SolveSettings& settings,
                                                            Execution execution) {
-    const std::uint64_t key = contactCacheKey(bind, settings);
+    const std::uint64_t key = contactCacheKey(bind, settings, execution);
     std::shared_ptr<ContactReferenceCache> current = std::atomic_load(&bind.contactCache);
     if (current && current->key == key) return current;
 
@@ -333,7 +343,49 @@ double linearPenetration(const ContactReference& reference, const Vec3& offsetA,
     return worst;
 }
 
-PreparationState loadPreparation(const ContactReferenceCache& cache, std::uint64_t key) {
+namespace {
+
+// Drops a reference that may be the last one to a previous solve's preparation: on another thread
+// when the arena has one, so that freeing its shapes and projections does not hold up this solve.
+void releaseAside(std::shared_ptr<const ContactReferenceCache::Preparation>&& held) {
+    if (held.use_count() > 1 || tbb::this_task_arena::max_concurrency() < 2) {
+        held.reset();
+        return;
+    }
+    // The task runs its function as const; the reference it drops is its own.
+    struct Release {
+        mutable std::shared_ptr<const ContactReferenceCache::Preparation> released;
+        void operator()() const { released.reset(); }
+    };
+    tbb::this_task_arena::enqueue(Release{std::move(held)});
+}
+
+// What a solve with another key still reads of a preparation: the pairs' last separating axes
+// (warm starts), the budgets and what the exact tests learnt. Its shapes and stored projections
+// are of no use to it.
+std::shared_ptr<const ContactReferenceCache::Preparation> stripped(
+    const ContactReferenceCache::Preparation& p) {
+    auto kept = std::make_shared<ContactReferenceCache::Preparation>();
+    kept->key = p.key;
+    kept->budgetCap = p.budgetCap;
+    kept->budgetRemaining = p.budgetRemaining;
+    for (const auto& [pair, geometry] : p.pairGeometries) {
+        if (!geometry.hasCachedAxis) continue;
+        PairGeometry axis;
+        axis.cachedAxis = geometry.cachedAxis;
+        axis.hasCachedAxis = true;
+        kept->pairGeometries.emplace_hint(kept->pairGeometries.end(), pair, axis);
+    }
+    kept->pairList = p.pairList;
+    kept->knownDepths = p.knownDepths;
+    kept->knownAt = p.knownAt;
+    kept->frames = p.frames;
+    return kept;
+}
+
+}  // namespace
+
+PreparationState loadPreparation(ContactReferenceCache& cache, std::uint64_t key) {
     PreparationState state;
     state.key = key;
     state.previous = std::atomic_load(&cache.preparation);
@@ -343,6 +395,15 @@ PreparationState loadPreparation(const ContactReferenceCache& cache, std::uint64
         state.geometries = state.previous->pairGeometries;
         state.budgetCap = state.previous->budgetCap;
         state.budgetRemaining = state.previous->budgetRemaining;
+    } else if (state.previous && state.previous->currentShapes) {
+        // The cache keeps only what this solve reads, so the previous shapes and projections are
+        // freed before this solve makes its own (unless another solve still holds them).
+        std::shared_ptr<const ContactReferenceCache::Preparation> expected = state.previous;
+        const std::shared_ptr<const ContactReferenceCache::Preparation> kept = stripped(*state.previous);
+        if (std::atomic_compare_exchange_strong(&cache.preparation, &expected, kept)) {
+            releaseAside(std::exchange(state.previous, kept));
+            releaseAside(std::move(expected));
+        }
     }
     return state;
 }

@@ -164,7 +164,8 @@ std::uint64_t shapeInputKey(const CollisionShapeInput& input);
 // The cache key of a bind: the island count and, per island, the key of its rest shape input
 // and its rest normal - everything the cache's rest shapes, rest normals and
 // hull edges are made of. Poses do not enter.
-std::uint64_t contactCacheKey(const BindData& bind, const SolveSettings& settings);
+std::uint64_t contactCacheKey(const BindData& bind, const SolveSettings& settings,
+                              Execution execution = Execution::Automatic);
 
 // Key of a preparation: the settings and inputs current shapes depend on besides the cache key
 // (island scale, rotation strength, normal offset, collision scale, samples, poses).
@@ -226,8 +227,10 @@ struct PreparationState {
 
 // Loads the cache's latest preparation. A reusable one supplies its shapes, a copy of its pair
 // geometries (projection storage shared copy-on-write) and its budgets; otherwise the map starts
-// empty and the budgets are left for initialiseBudget.
-PreparationState loadPreparation(const ContactReferenceCache& cache, std::uint64_t key);
+// empty, the budgets are left for initialiseBudget, and the cache's preparation is replaced by
+// one without shapes and stored projections (a new object: the old one is never modified), so
+// that they are freed - on another thread when there is one - before this solve builds its own.
+PreparationState loadPreparation(ContactReferenceCache& cache, std::uint64_t key);
 
 // budgetCap = budgetRemaining = 16 entries per face axis of the current shapes, clamped to
 // [kBudgetFloor, kBudgetCeiling].
