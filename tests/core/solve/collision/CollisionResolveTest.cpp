@@ -14,7 +14,7 @@
 #include "core/fit/IslandFit.h"
 #include "core/solve/Solver.h"
 #include "core/solve/collision/ContactCache.h"
-#include "core/solve/collision/detail/CollisionResolve.h"
+#include "core/solve/collision/detail/SlidePreference.h"
 #include "core/solve/detail/SolverWork.h"
 #include "support/ContactOracle.h"
 #include "support/ConvexFixtures.h"
