@@ -192,6 +192,7 @@ private:
     std::size_t capacity_ = kContactMapCapacity;  // of every per-pair list and map
     std::vector<Vec3> normals_;                   // per island: unit pose normal (fallback +y)
     std::shared_ptr<ContactReferenceCache> cache_;
+    std::shared_ptr<const std::vector<Shape>> restShapes_;  // held while references may be measured
     PreparationState preparation_;
     std::shared_ptr<const std::vector<Shape>> shapesHolder_;
     const std::vector<Shape>* shapes_ = nullptr;
@@ -262,7 +263,8 @@ void CollisionStage::prepareShapes() {
 const ContactReference& CollisionStage::reference(std::size_t p, ContactReference& spare) {
     if (const ContactReference* stored = storedReference(p)) return *stored;
     const IslandPair& pair = pairs_[p];
-    spare = contactReference(*cache_, pair, *shapes_, work_.islands[static_cast<std::size_t>(pair.a)].matrix,
+    spare = contactReference(bindReference(*cache_, pair, restShapes_.get()), pair, *shapes_,
+                             work_.islands[static_cast<std::size_t>(pair.a)].matrix,
                              work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
     if (references_.size() >= capacity_) return spare;
     storeReference(p, std::move(spare));
@@ -528,7 +530,7 @@ void CollisionStage::bulkPreparation() {
     const std::vector<char> found = findBindReferences(*cache_, pairs_.data(), working, bound.data());
     forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
         const IslandPair& pair = pairs_[p];
-        if (!found[p]) bound[p] = bindReference(*cache_, pair);
+        if (!found[p]) bound[p] = bindReference(*cache_, pair, restShapes_.get());
         computed[p] =
             contactReference(bound[p], pair, *shapes_, work_.islands[static_cast<std::size_t>(pair.a)].matrix,
                              work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
@@ -846,6 +848,11 @@ void CollisionStage::iterate() {
 void CollisionStage::prepare() {
     const std::size_t n = bind_.islands.size();
     cache_ = acquireContactCache(bind_, settings_, execution_);
+    // Rest shapes are read only to measure missing references; once released they are rebuilt
+    // only when some pair still lacks its reference.
+    restShapes_ = std::atomic_load(&cache_->restShapes);
+    if (!restShapes_ && !allReferencesCached(*cache_, pairs_))
+        restShapes_ = restShapesOf(*cache_, bind_, settings_, execution_);
     if (std::atomic_load(&cache_->pairList) != pairList_) std::atomic_store(&cache_->pairList, pairList_);
     preparation_ = loadPreparation(*cache_, preparationKey(bind_, poses_, settings_));
     capacity_ = contactMapCapacity(pairs_.size());
@@ -887,6 +894,7 @@ void CollisionStage::run() {
     }
     handOn();
     publishPreparation(*cache_, std::move(preparation_), shapesHolder_);
+    releaseRestShapesIfDone(*cache_, pairs_);
 }
 
 std::vector<UnresolvedContact> CollisionStage::measure() {
@@ -895,6 +903,7 @@ std::vector<UnresolvedContact> CollisionStage::measure() {
     checkContacts(work_.offsets, &contacts);
     handOn();
     publishPreparation(*cache_, std::move(preparation_), shapesHolder_);
+    releaseRestShapesIfDone(*cache_, pairs_);
     return contacts;
 }
 

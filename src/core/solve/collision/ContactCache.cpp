@@ -88,9 +88,10 @@ Vec3 restNormal(const BindIsland& island) {
     return normalizedOr(island.driverNormal, kUnitY, kSolverEpsilon);
 }
 
-BindReference measureBindReference(const ContactReferenceCache& cache, const IslandPair& pair) {
-    const Shape& a = cache.restShapes[static_cast<std::size_t>(pair.a)];
-    const Shape& b = cache.restShapes[static_cast<std::size_t>(pair.b)];
+BindReference measureBindReference(const ContactReferenceCache& cache, const std::vector<Shape>& restShapes,
+                                   const IslandPair& pair) {
+    const Shape& a = restShapes[static_cast<std::size_t>(pair.a)];
+    const Shape& b = restShapes[static_cast<std::size_t>(pair.b)];
     BindReference reference;
     PairGeometry geometry;
     std::size_t budget = kReferenceBudget;
@@ -234,7 +235,8 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
     cache->referenceCapacity = contactMapCapacity(bind.collisionEdges.size());
     cache->references.reserve(std::min(cache->referenceCapacity, bind.collisionEdges.size()));
     const std::size_t n = bind.islands.size();
-    cache->restShapes.resize(n);
+    auto restShapes = std::make_shared<std::vector<Shape>>(n);
+    std::vector<Shape>& rest = *restShapes;
     cache->restNormals.resize(n);
     const bool hulls = settings.collisionMode == CollisionMode::ConvexHull;
     if (hulls) {
@@ -248,24 +250,65 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
         c.restNormals[i] = restNormal(island);
         if (hulls) {
             c.hullEdges[i] = buildHullEdges(island);
-            c.restShapes[i] =
+            rest[i] =
                 buildCollisionShape(restShapeInput(island, settings), c.hullEdges[i], c.hullTemplates[i]);
         } else {
-            c.restShapes[i] = buildCollisionShape(restShapeInput(island, settings), nullptr, false, true);
+            rest[i] = buildCollisionShape(restShapeInput(island, settings), nullptr, false, true);
         }
     });
+    cache->restShapes = std::move(restShapes);
     std::atomic_store(&bind.contactCache, cache);
     return cache;
 }
 
+std::shared_ptr<const std::vector<Shape>> restShapesOf(ContactReferenceCache& cache, const BindData& bind,
+                                                       const SolveSettings& settings, Execution execution) {
+    if (auto held = std::atomic_load(&cache.restShapes)) return held;
+    // The cache's own build without recording templates: the recording only notes what the
+    // searches decided, so the shapes come out the same.
+    const std::size_t n = bind.islands.size();
+    auto rebuilt = std::make_shared<std::vector<Shape>>(n);
+    std::vector<Shape>& rest = *rebuilt;
+    const bool hulls = cache.hullEdges.size() == n;
+    forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
+        rest[i] = buildCollisionShape(restShapeInput(bind.islands[i], settings),
+                                      hulls ? &cache.hullEdges[i] : nullptr, false, true);
+    });
+    std::shared_ptr<const std::vector<Shape>> made = std::move(rebuilt);
+    std::atomic_store(&cache.restShapes, made);
+    return made;
+}
+
+bool allReferencesCached(ContactReferenceCache& cache, const std::vector<IslandPair>& pairs) {
+    std::shared_lock<std::shared_mutex> lock(cache.mutex);
+    for (const IslandPair& pair : pairs)
+        if (cache.references.find(pair) == cache.references.end()) return false;
+    return true;
+}
+
+void releaseRestShapesIfDone(ContactReferenceCache& cache, const std::vector<IslandPair>& pairs) {
+    if (std::atomic_load(&cache.restShapes) && allReferencesCached(cache, pairs))
+        std::atomic_store(&cache.restShapes, std::shared_ptr<const std::vector<Shape>>());
+}
+
 BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair) {
+    return bindReference(cache, pair, nullptr);
+}
+
+BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair,
+                            const std::vector<Shape>* restShapes) {
     {
         // Every evaluation looks up every pair, from parallel loops: readers share the lock.
         std::shared_lock<std::shared_mutex> lock(cache.mutex);
         const auto found = cache.references.find(pair);
         if (found != cache.references.end()) return found->second;
     }
-    const BindReference reference = measureBindReference(cache, pair);
+    const std::shared_ptr<const std::vector<Shape>> held =
+        restShapes ? nullptr : std::atomic_load(&cache.restShapes);
+    if (!restShapes) restShapes = held.get();
+    // Without rest shapes nothing can be measured: no directions, the exact tests alone judge.
+    if (!restShapes) return BindReference{};
+    const BindReference reference = measureBindReference(cache, *restShapes, pair);
     std::unique_lock<std::shared_mutex> lock(cache.mutex);
     if (cache.references.size() < cache.referenceCapacity) cache.references.emplace(pair, reference);
     return reference;

@@ -138,8 +138,11 @@ struct ContactReferenceCache {
         std::vector<IslandFrame> frames;
     };
 
-    std::uint64_t key = 0;                         // contactCacheKey of the bind and settings
-    std::vector<Shape> restShapes;                 // one per island, rest space
+    std::uint64_t key = 0;  // contactCacheKey of the bind and settings
+    // One per island, rest space; only measuring a bind reference reads them. Read and replaced
+    // with std::atomic_load/store: released (null) once every pair of a solve has its reference
+    // cached, rebuilt by restShapesOf when a reference must be measured again.
+    std::shared_ptr<const std::vector<Shape>> restShapes;
     std::vector<Vec3> restNormals;                 // per island: unit driverNormal (fallback +y)
     std::vector<std::vector<HullEdge>> hullEdges;  // per island; empty unless built for ConvexHull
     std::vector<HullTemplate> hullTemplates;       // per island, recorded on its rest shape; as hullEdges
@@ -178,12 +181,29 @@ std::uint64_t preparationKey(const BindData& bind, const std::vector<IslandPose>
 std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const SolveSettings& settings,
                                                            Execution execution = Execution::Automatic);
 
+// The cache's rest shapes, rebuilt (the same bits as the cache's own build) and stored when they
+// were released.
+std::shared_ptr<const std::vector<Shape>> restShapesOf(ContactReferenceCache& cache, const BindData& bind,
+                                                       const SolveSettings& settings,
+                                                       Execution execution = Execution::Automatic);
+
+// Releases the cache's rest shapes when every one of these pairs has its bind reference cached:
+// no solve of them measures a reference again. Solves that hold the shapes keep their own.
+void releaseRestShapesIfDone(ContactReferenceCache& cache, const std::vector<IslandPair>& pairs);
+
 // The rest overlap of islands a < b: cached under the mutex, otherwise measured on the rest
 // shapes (outside the mutex) and inserted while the cache holds fewer than referenceCapacity
-// references. A pair overlapping at rest gets the cheapest direction of
-// separation with motion kept in the surface planes and, when not parallel to it, the cheapest
-// with free motion; any other pair one record along the centroid direction with overlap 0.
+// references. The rest shapes measured on are the given ones, or the cache's when null; a pair
+// that cannot be measured because both are missing gets a reference without records (its
+// planes are empty, and exact tests alone judge it). A pair overlapping at rest gets the cheapest direction
+// of separation with motion kept in the surface planes and, when not parallel to it, the cheapest with free
+// motion; any other pair one record along the centroid direction with overlap 0.
 BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair);
+BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair,
+                            const std::vector<Shape>* restShapes);
+
+// Whether every one of these pairs has its bind reference cached.
+bool allReferencesCached(ContactReferenceCache& cache, const std::vector<IslandPair>& pairs);
 
 // The contact planes of a pair for this solve: each usable bind record, measured in the scaled
 // rest frame and turned to world space by each island's collision matrix, gives one plane per

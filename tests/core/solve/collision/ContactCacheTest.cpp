@@ -308,7 +308,7 @@ TEST(ContactCache, CacheKeyFollowsTheCachedRestData) {
         bind.contactCache.reset();
         const auto cache = acquireContactCache(bind, settings);
         std::string bits;
-        for (const Shape& shape : cache->restShapes) bits += fixtures::shapeBits(shape);
+        for (const Shape& shape : *cache->restShapes) bits += fixtures::shapeBits(shape);
         bits.append(reinterpret_cast<const char*>(cache->restNormals.data()),
                     cache->restNormals.size() * sizeof(Vec3));
         for (const auto& edges : cache->hullEdges)
@@ -399,7 +399,7 @@ TEST(ContactCache, AcquireReusesTheCacheWhileTheKeyHolds) {
     const auto first = acquireContactCache(bind, settings);
     ASSERT_TRUE(first);
     EXPECT_EQ(std::atomic_load(&bind.contactCache), first);
-    ASSERT_EQ(first->restShapes.size(), 2u);
+    ASSERT_EQ(first->restShapes->size(), 2u);
     EXPECT_EQ(first->hullEdges.size(), 2u);
     EXPECT_EQ(acquireContactCache(bind, settings), first);
 
