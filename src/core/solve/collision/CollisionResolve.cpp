@@ -550,6 +550,12 @@ void CollisionStage::bulkPreparation() {
             candidates[p] = geometry(p);
         if (candidates[p]) ++candidateCount;
     }
+    // Every reference is measured and stored: the rest shapes are not read again by this solve, and
+    // need not live through the rest of it.
+    if (allReferencesStored_) {
+        releaseRestShapesIfDone(*cache_, pairs_);
+        restShapes_.reset();
+    }
     // A pair known to penetrate needs no test; only one that keeps no overlap at rest needs its
     // projections stored, for the step limits of its pushes.
     std::vector<char> known(working, 0);
