@@ -59,6 +59,7 @@
 #include "core/solve/collision/PairGeometry.h"
 #include "core/solve/collision/SeparatingAxes.h"
 #include "core/solve/collision/detail/CollisionPairs.h"
+#include "core/solve/collision/detail/ContactResponse.h"
 #include "core/solve/collision/detail/ContactVisitors.h"
 #include "core/solve/collision/detail/KnownDepths.h"
 #include "core/solve/collision/detail/PairMotion.h"
@@ -81,12 +82,6 @@ constexpr double kResolvedSlack = 1.01;
 constexpr std::size_t kSweepSlot = 4096;
 
 const Vec3 kUnitY{0.0, 1.0, 0.0};
-
-struct ContactPush {
-    Vec3 pushA, pushB;
-    double weight = 0.0;
-    bool valid = false;
-};
 
 // One call of the collision stage.
 class CollisionStage {
@@ -288,42 +283,14 @@ ContactPush CollisionStage::contactResponse(std::size_t p, const ContactReferenc
                                             double cap) const {
     const IslandPair& pair = pairs_[p];
     const auto ia = static_cast<std::size_t>(pair.a), ib = static_cast<std::size_t>(pair.b);
-    const Shape& a = shape(pair.a);
-    const Shape& b = shape(pair.b);
-    const Vec3& da = offsets[ia];
-    const Vec3& db = offsets[ib];
-    const Vec3 relative = db - da;
-    const double damping = 1.0 / (std::max(settings_.collisionSoftness, 0.0) + 1.0);
-    const double depthScale = std::max(tolerance, 0.5 * std::min(a.minWidth, b.minWidth));
     const bool slide = !slideAxes_.empty();
-
-    ContactPush push;
-    for (int k = 0; k < reference.planeCount; ++k) {
-        const ContactPlane& plane = reference.planes[static_cast<std::size_t>(k)];
-        const double excess = std::min(plane.excess - dot(plane.normal, relative), cap);
-        if (!(excess > tolerance)) continue;
-        SplitMotion motion = splitMotion(plane.normal, normals_[ia], normals_[ib], settings_.collisionLift);
-        if (slide) {
-            motion.a = dampAcrossSlide(slideAxes_[ia], motion.a);
-            motion.b = dampAcrossSlide(slideAxes_[ib], motion.b);
-        }
-        const double closing = dot(plane.normal, motion.b - motion.a);
-        if (!(closing > kContactDirectionEpsilon)) continue;
-        double step = (excess - tolerance) / std::max(closing, kStepRamp);
-        if (!reference.restOverlapping) {
-            StepLimitVisitor limit(motion.b - motion.a, relative, depthScale, step);
-            visitSeparatingAxes(a, b, geometry, budget, limit);
-            step = limit.step * limit.factor;
-        }
-        push.pushA += (work_.limitOffset(ia, da + motion.a * step) - da) * damping;
-        push.pushB += (work_.limitOffset(ib, db + motion.b * step) - db) * damping;
-        push.valid = true;
-    }
-    if (reference.planeCount > 0) {
-        push.pushA = push.pushA / static_cast<double>(reference.planeCount);
-        push.pushB = push.pushB / static_cast<double>(reference.planeCount);
-    }
-    return push;
+    const ContactSide a{&shape(pair.a), offsets[ia], normals_[ia], slide ? &slideAxes_[ia] : nullptr};
+    const ContactSide b{&shape(pair.b), offsets[ib], normals_[ib], slide ? &slideAxes_[ib] : nullptr};
+    const auto limit = [&](int side, const Vec3& offset) {
+        return work_.limitOffset(side == 0 ? ia : ib, offset);
+    };
+    return vorlan::contactResponse(a, b, reference, geometry, budget, tolerance, cap,
+                                   settings_.collisionSoftness, settings_.collisionLift, limit);
 }
 
 ContactPush CollisionStage::computeContact(std::size_t p, const ContactReference& reference,
