@@ -45,6 +45,7 @@
 #include <shared_mutex>
 #include <utility>
 
+#include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 
 #include "core/base/Tolerances.h"
@@ -391,7 +392,9 @@ namespace {
 // Drops a reference that may be the last one to a previous solve's preparation: on another thread
 // when the arena has one, so that freeing its shapes and projections does not hold up this solve.
 void releaseAside(std::shared_ptr<const ContactReferenceCache::Preparation>&& held) {
-    if (held.use_count() > 1 || tbb::this_task_arena::max_concurrency() < 2) {
+    // Under a one-thread limit an enqueued task would bring in a worker thread of its own.
+    if (held.use_count() > 1 || tbb::this_task_arena::max_concurrency() < 2 ||
+        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) < 2) {
         held.reset();
         return;
     }
