@@ -14,9 +14,7 @@
 // The counters describe the first frame: the pairs pushed and left unresolved, and, measured
 // from outside (support/ContactOracle.h: every pair's exact depth less its rest depth), the
 // excess in all without collision and after it, the share removed, the largest excess left,
-// and how many pairs the solver's report gets wrong against that measure (0 expected), and how
-// many of three frames on 1 and 2 threads differ from the plain path without the stage's shortcuts
-// (plainMismatches, 0 expected; VORLAN_BENCH_NO_IDENTITY=1 skips that check). Three
+// and how many pairs the solver's report gets wrong against that measure (0 expected). Three
 // situations, each on 1 and 2 threads:
 //   * first: a fresh bind (no cache): rest shapes, bind references, current shapes, everything;
 //   * repeat: the same inputs again (the preparation is reused whole);
@@ -30,7 +28,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +40,6 @@
 #include "core/record/BindText.h"
 #include "core/solve/Solver.h"
 #include "core/solve/collision/ContactCache.h"
-#include "core/solve/detail/SolverWork.h"
 #include "support/ContactOracle.h"
 #include "support/SyntheticCreature.h"
 
@@ -60,36 +56,8 @@ struct Creature {
     SolveDiagnostics diagnostics;           // of the first frame, for the counters
     fixtures::ExcessSummary before, after;  // exact excess of the first frame without / with collision
     std::size_t reportMismatches = 0;
-    std::size_t movedIslands = 0;     // moved by collision (more than 1e-9 of their radius)
-    std::size_t plainMismatches = 0;  // frames whose offsets differ from the plain path's (0 expected)
+    std::size_t movedIslands = 0;  // moved by collision (more than 1e-9 of their radius)
 };
-
-// Three frames (fresh cache, next frame, back) with every shortcut and on the plain path, on 1 and
-// 2 threads: the frames whose offsets differ in any bit.
-std::size_t plainMismatches(const BindData& bind, const std::vector<IslandPose> (&poses)[2],
-                            const SolveSettings& settings) {
-    CollisionShortcuts plain;
-    plain.knownDepths = plain.carriedDepths = false;
-    BindData plainBind = bind;
-    plainBind.contactCache.reset();
-    std::vector<std::vector<Vec3>> expected;
-    for (int frame : {0, 1, 0})
-        expected.push_back(solveIslandsWith(plainBind, poses[frame], settings, {}, {}, {}, nullptr,
-                                            Execution::Serial, plain));
-    std::size_t mismatches = 0;
-    for (std::size_t threads : {1, 2}) {
-        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-        BindData b = bind;
-        b.contactCache.reset();
-        std::size_t k = 0;
-        for (int frame : {0, 1, 0}) {
-            const std::vector<Vec3> got = solveIslands(b, poses[frame], settings, {}, {}, {});
-            if (std::memcmp(got.data(), expected[k].data(), got.size() * sizeof(Vec3)) != 0) ++mismatches;
-            ++k;
-        }
-    }
-    return mismatches;
-}
 
 // Settings and the first frame's counters. Without spacing, the offsets without collision are 0.
 void setUp(Creature& c, CollisionMode mode) {
@@ -105,8 +73,6 @@ void setUp(Creature& c, CollisionMode mode) {
     c.reportMismatches = fixtures::reportMismatches(c.diagnostics.unresolvedContacts, after);
     for (std::size_t i = 0; i < offsets.size(); ++i)
         if (offsets[i].length() > 1e-9 * c.bind.islands[i].radius) ++c.movedIslands;
-    if (std::getenv("VORLAN_BENCH_NO_IDENTITY") == nullptr)
-        c.plainMismatches = plainMismatches(c.bind, c.poses, c.settings);
 }
 
 std::unique_ptr<Creature> makeDemoCreature(double squeeze, CollisionMode mode) {
@@ -181,7 +147,6 @@ void describe(benchmark::State& state, const Creature& c) {
     state.counters["maxExcessAfter"] = c.after.max;
     state.counters["reportMismatches"] = static_cast<double>(c.reportMismatches);
     state.counters["movedIslands"] = static_cast<double>(c.movedIslands);
-    state.counters["plainMismatches"] = static_cast<double>(c.plainMismatches);
 }
 
 std::vector<Vec3> solve(BindData& bind, const Creature& c, int frame) {

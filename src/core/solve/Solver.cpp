@@ -114,7 +114,6 @@ SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& p
         w.pivot = placement.pivot;
         w.matrix = placement.matrix;
         w.position = placement.position();
-        w.lift = placement.lift;
 
         if (!anyLimit) return;
         MovementLimit& limit = work.limits[i];
@@ -129,20 +128,11 @@ SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& p
     return work;
 }
 
-std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& poses,
+std::vector<Vec3> solveIslands(BindData& bind, const std::vector<IslandPose>& givenPoses,
                                const SolveSettings& settings, const std::vector<double>& spacingWeights,
                                const std::vector<double>& collisionWeights,
                                const std::vector<double>& spacingBias, SolveDiagnostics* diagnostics,
                                Execution execution) {
-    return solveIslandsWith(bind, poses, settings, spacingWeights, collisionWeights, spacingBias, diagnostics,
-                            execution, CollisionShortcuts{});
-}
-
-std::vector<Vec3> solveIslandsWith(BindData& bind, const std::vector<IslandPose>& givenPoses,
-                                   const SolveSettings& settings, const std::vector<double>& spacingWeights,
-                                   const std::vector<double>& collisionWeights,
-                                   const std::vector<double>& spacingBias, SolveDiagnostics* diagnostics,
-                                   Execution execution, const CollisionShortcuts& shortcuts) {
     const std::size_t n = bind.islands.size();
     if (givenPoses.size() != n) return std::vector<Vec3>(n);
 
@@ -158,7 +148,6 @@ std::vector<Vec3> solveIslandsWith(BindData& bind, const std::vector<IslandPose>
     std::vector<IslandPose> screened;
     const std::vector<IslandPose>& poses = usablePoses(givenPoses, screened);
     SolverWork work = makeSolverWork(bind, poses, settings, attachment, execution);
-    work.shortcuts = shortcuts;
     if (spacingEnabled) relaxSpacing(bind, poses, settings, spacingWeights, spacingBias, work);
 
     const double keep = 1.0 - attachment;

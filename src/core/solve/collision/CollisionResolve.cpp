@@ -33,11 +33,7 @@
 // allows; large binds front-load that storage for the pairs that penetrate ("bulk preparation"),
 // spreading the budget evenly in sweeps. Budgets and stored data change only how much is
 // recomputed, never a result. Current hull shapes replay their rest shape's axis decisions
-// (moveHullShape), and the pair list is kept in the cache while its inputs hold. An exact test
-// is not walked where its answer is already known: the depth bounds of KnownDepths.h, measured in
-// this solve or carried over from the previous one by how far each pair moved (PairMotion.h),
-// tell that a pair is still penetrating (the contact check, the bulk test) or deep enough that its
-// push does not depend on its depth; the plain path without them gives the same bits. The parallel
+// (moveHullShape), and the pair list is kept in the cache while its inputs hold. The parallel
 // loops (shapes, references, penetration flags, sweeps, judging which pairs a pass pushes,
 // contact precomputation) write only their own slot; the sums of the pushes are serial and keep
 // pair order, so results are bit-identical with any number of threads.
@@ -61,8 +57,6 @@
 #include "core/solve/collision/detail/CollisionPairs.h"
 #include "core/solve/collision/detail/ContactResponse.h"
 #include "core/solve/collision/detail/ContactVisitors.h"
-#include "core/solve/collision/detail/KnownDepths.h"
-#include "core/solve/collision/detail/PairMotion.h"
 #include "core/solve/detail/SolverWork.h"
 
 namespace vorlan {
@@ -141,23 +135,8 @@ private:
     // The pair's stored geometry, or null (use a scratch geometry) when none may be created.
     PairGeometry* geometry(std::size_t p);
 
-    // Writes only the pair's own slot of known_.
     ContactPush computeContact(std::size_t p, const ContactReference& reference, PairGeometry& geometry,
-                               std::size_t& budget, const std::vector<Vec3>& offsets);
-    // The least exact depth pair p can have at these offsets, known without walking its axes:
-    // above the separation threshold, or -infinity when nothing is known or the walk could answer
-    // otherwise (bounds apart, the geometry's cached axis separating). Recomputes a stale cached
-    // axis as the test would; writes only the pair's own geometry.
-    double depthLowerBound(std::size_t p, PairGeometry* geometry, const std::vector<Vec3>& offsets);
-    // True when the pair is known deep enough that its push does not depend on its depth: weight 1
-    // and, for a pair overlapping at rest, a cap above every plane's excess. Writes only the pair's
-    // own geometry (depthLowerBound).
-    bool depthIsIdle(std::size_t p, const ContactReference& reference, PairGeometry* geometry,
-                     const std::vector<Vec3>& offsets);
-    // Seeds known_ from the previous solve's depths, carried over by how far each pair moved.
-    void carryKnownDepths();
-    // Moves what the next solve's bounds need into the preparation to publish.
-    void handOn();
+                               std::size_t& budget, const std::vector<Vec3>& offsets) const;
     // `cap` bounds every plane's excess (the exact excess of a pair overlapping at rest).
     ContactPush contactResponse(std::size_t p, const ContactReference& reference, PairGeometry& geometry,
                                 std::size_t& budget, const std::vector<Vec3>& offsets, double tolerance,
@@ -198,8 +177,6 @@ private:
     std::vector<ContactReference> references_;
     std::vector<PairGeometry*> geometries_;  // per pair: its entry in the working map, or null
     std::vector<char> complete_;             // per pair: its geometry is known to be complete (never undone)
-    KnownDepths known_;                      // per pair: the last exact depth measured in this solve
-    std::vector<IslandFrame> frames_;        // per island: its placement, for the next solve's bounds
 
     // Per pass. The offsets do not change during a pass's pair loop, so one scan finds the pairs
     // it pushes (bounds overlapping, strength above zero, linearised excess above tolerance).
@@ -295,32 +272,16 @@ ContactPush CollisionStage::contactResponse(std::size_t p, const ContactReferenc
 
 ContactPush CollisionStage::computeContact(std::size_t p, const ContactReference& reference,
                                            PairGeometry& geometry, std::size_t& budget,
-                                           const std::vector<Vec3>& offsets) {
+                                           const std::vector<Vec3>& offsets) const {
     if (reference.planeCount == 0) return {};
     const IslandPair& pair = pairs_[p];
     const Shape& a = shape(pair.a);
     const Shape& b = shape(pair.b);
-    const Vec3& da = offsets[static_cast<std::size_t>(pair.a)];
-    const Vec3& db = offsets[static_cast<std::size_t>(pair.b)];
+    const double depth = pairPenetration(a, offsets[static_cast<std::size_t>(pair.a)], b,
+                                         offsets[static_cast<std::size_t>(pair.b)], geometry, budget);
+    if (!(depth > 0.0)) return {};
     const double epsilon = std::max(a.epsilon, b.epsilon);
     const double tolerance = std::max(reference.tolerance, epsilon);
-    // Deep contacts count fully; shallow ones ramp in over half the thinner island's width.
-    const double half = 0.5 * std::min(a.minWidth, b.minWidth);
-    const double full = std::max(half, epsilon);
-
-    // A pair known to be at least `full` deep has weight 1, and its depth matters only through the
-    // cap of a pair overlapping at rest: when the least excess it can have reaches every plane's
-    // excess, the cap takes no part either, and the push is what it would be after the walk.
-    if (depthIsIdle(p, reference, &geometry, offsets)) {
-        ContactPush push = contactResponse(p, reference, geometry, budget, offsets, tolerance,
-                                           std::numeric_limits<double>::max());
-        push.weight = 1.0;
-        return push;
-    }
-
-    const double depth = pairPenetration(a, da, b, db, geometry, budget);
-    known_.record(p, depth, db - da);
-    if (!(depth > 0.0)) return {};
     // A pair overlapping at rest keeps its rest depth: only what lies beyond it is pushed away.
     double cap = std::numeric_limits<double>::max();
     if (reference.restOverlapping) {
@@ -328,7 +289,9 @@ ContactPush CollisionStage::computeContact(std::size_t p, const ContactReference
         if (!(cap > tolerance)) return {};
     }
     ContactPush push = contactResponse(p, reference, geometry, budget, offsets, tolerance, cap);
-    push.weight = smoothstep(depth / full);
+    // Deep contacts count fully; shallow ones ramp in over half the thinner island's width.
+    const double half = 0.5 * std::min(a.minWidth, b.minWidth);
+    push.weight = smoothstep(depth / std::max(half, epsilon));
     if (reference.restOverlapping) {
         push.pushA = push.pushA * push.weight;
         push.pushB = push.pushB * push.weight;
@@ -336,100 +299,14 @@ ContactPush CollisionStage::computeContact(std::size_t p, const ContactReference
     return push;
 }
 
-double CollisionStage::depthLowerBound(std::size_t p, PairGeometry* geometry,
-                                       const std::vector<Vec3>& offsets) {
-    constexpr double kNone = -std::numeric_limits<double>::infinity();
-    if (!work_.shortcuts.knownDepths || !(known_.depth[p] > 0.0)) return kNone;
-    const IslandPair& pair = pairs_[p];
-    const auto ia = static_cast<std::size_t>(pair.a), ib = static_cast<std::size_t>(pair.b);
-    const Shape& a = shape(pair.a);
-    const Shape& b = shape(pair.b);
-    if (!boundsOverlap(bounds_[ia], offsets[ia], bounds_[ib], offsets[ib])) return kNone;
-    const Vec3 relative = offsets[ib] - offsets[ia];
-    // pairPenetration tries the cached axis before walking; it must not answer there.
-    if (geometry && separatedOnCachedAxis(a, b, relative, *geometry)) return kNone;
-    const double lower =
-        known_.lowerBound(p, relative, std::sqrt(a.radiusSquared) + std::sqrt(b.radiusSquared));
-    return lower > std::max(a.epsilon, b.epsilon) ? lower : kNone;
-}
-
-bool CollisionStage::depthIsIdle(std::size_t p, const ContactReference& reference, PairGeometry* geometry,
-                                 const std::vector<Vec3>& offsets) {
-    // computeContact's weight saturates at `full`; the cap of a pair overlapping at rest is its
-    // depth less the rest depth, and it takes no part once it reaches every plane's excess. The
-    // known depth bounds the least depth from above, so most pairs are turned away before the
-    // bound itself is worked out.
-    const double known = known_.depth[p];
-    if (!work_.shortcuts.knownDepths || !(known > 0.0)) return false;
-    const IslandPair& pair = pairs_[p];
-    const Shape& a = shape(pair.a);
-    const Shape& b = shape(pair.b);
-    const double epsilon = std::max(a.epsilon, b.epsilon);
-    const double full = std::max(0.5 * std::min(a.minWidth, b.minWidth), epsilon);
-    if (!(known >= full)) return false;
-    double planes = -std::numeric_limits<double>::max();
-    if (reference.restOverlapping) {
-        const Vec3 relative =
-            offsets[static_cast<std::size_t>(pair.b)] - offsets[static_cast<std::size_t>(pair.a)];
-        for (int k = 0; k < reference.planeCount; ++k) {
-            const ContactPlane& plane = reference.planes[static_cast<std::size_t>(k)];
-            planes = std::max(planes, plane.excess - dot(plane.normal, relative));
-        }
-        if (!(known - reference.restDepth >= planes)) return false;
-    }
-    const double lower = depthLowerBound(p, geometry, offsets);
-    if (!(lower >= full)) return false;
-    if (!reference.restOverlapping) return true;
-    const double least = lower - reference.restDepth;
-    return least > std::max(reference.tolerance, epsilon) && least >= planes;
-}
-
-void CollisionStage::handOn() {
-    preparation_.pairList = pairList_;
-    preparation_.knownDepths = std::move(known_.depth);
-    preparation_.knownAt = std::move(known_.at);
-    preparation_.frames = std::move(frames_);
-}
-
-void CollisionStage::carryKnownDepths() {
-    const std::size_t n = bind_.islands.size();
-    frames_.assign(n, IslandFrame{});
-    for (std::size_t i = 0; i < n; ++i)
-        if (poses_[i].valid) frames_[i] = islandFrame(work_.islands[i].matrix, work_.islands[i].lift);
-    const auto& previous = preparation_.previous;
-    if (!work_.shortcuts.carriedDepths || !previous || previous->pairList != pairList_ ||
-        previous->knownDepths.size() != pairs_.size() || previous->knownAt.size() != pairs_.size() ||
-        previous->frames.size() != n)
-        return;
-    forEachIndex(pairs_.size(), kSolverParallelFrom, execution_, [&](std::size_t p) {
-        const double depth = previous->knownDepths[p];
-        if (!(depth > 0.0)) return;
-        const IslandPair& pair = pairs_[p];
-        const auto ia = static_cast<std::size_t>(pair.a), ib = static_cast<std::size_t>(pair.b);
-        const Shape& a = shape(pair.a);
-        const Shape& b = shape(pair.b);
-        if (a.vertices.empty() || b.vertices.empty()) return;
-        const Vec3 relative = offset(pair.b) - offset(pair.a);
-        const double radiusB = std::sqrt(b.radiusSquared);
-        const double motion = pairMotion(previous->frames[ia], previous->frames[ib], previous->knownAt[p],
-                                         frames_[ia], frames_[ib], relative, b.worldCentroid, radiusB);
-        const double extent =
-            std::sqrt(a.radiusSquared) + radiusB + (b.worldCentroid - a.worldCentroid).length();
-        known_.record(p, depth - motion - (kPairMotionMargin * extent + 4.0 * std::max(a.epsilon, b.epsilon)),
-                      relative);
-    });
-}
-
 double CollisionStage::exactExcess(std::size_t p, const ContactReference& reference,
                                    const std::vector<Vec3>& offsets) {
     const IslandPair& pair = pairs_[p];
     PairGeometry scratch = scratchPairGeometry();
     PairGeometry* stored = geometry(p);
-    const Vec3& da = offsets[static_cast<std::size_t>(pair.a)];
-    const Vec3& db = offsets[static_cast<std::size_t>(pair.b)];
-    const double depth = pairPenetration(shape(pair.a), da, shape(pair.b), db, stored ? *stored : scratch,
-                                         preparation_.budgetRemaining);
-    known_.record(p, depth, db - da);
+    const double depth = pairPenetration(shape(pair.a), offsets[static_cast<std::size_t>(pair.a)],
+                                         shape(pair.b), offsets[static_cast<std::size_t>(pair.b)],
+                                         stored ? *stored : scratch, preparation_.budgetRemaining);
     return reference.restOverlapping ? std::max(depth - reference.restDepth, 0.0) : depth;
 }
 
@@ -452,11 +329,6 @@ bool CollisionStage::checkContacts(const std::vector<Vec3>& offsets,
             linearPenetration(ref, offsets[static_cast<std::size_t>(pair.a)],
                               offsets[static_cast<std::size_t>(pair.b)]) <= allowed)
             continue;
-        if (!unresolved) {
-            // Still in excess, known without walking: the excess only grows with the depth.
-            const double lower = depthLowerBound(p, geometry(p), offsets);
-            if ((ref.restOverlapping ? lower - ref.restDepth : lower) > allowed) return false;
-        }
         const double penetration = exactExcess(p, ref, offsets);
         if (penetration > allowed) {
             resolved = false;
@@ -523,21 +395,6 @@ void CollisionStage::bulkPreparation() {
         releaseRestShapesIfDone(*cache_, pairs_);
         restShapes_.reset();
     }
-    // A pair known to penetrate needs no test; only one that keeps no overlap at rest needs its
-    // projections stored, for the step limits of its pushes.
-    std::vector<char> known(working, 0);
-    forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
-        if (!candidates[p]) return;
-        if (depthLowerBound(p, candidates[p], work_.offsets) > 0.0) {
-            known[p] = 1;
-            penetrating[p] = 1;
-        }
-    });
-    for (std::size_t p = 0; p < working; ++p)
-        if (known[p]) {
-            if (!penetrating[p]) candidates[p] = nullptr;
-            --candidateCount;
-        }
     // The budget is shared among the pairs that are tested, not all pairs: a slot smaller than a
     // pair's axes (some 70 to 80 for two plates) would leave every penetrating pair to be walked
     // again by the completion sweeps.
@@ -545,12 +402,10 @@ void CollisionStage::bulkPreparation() {
         std::min(preparation_.budgetRemaining / std::max<std::size_t>(candidateCount, 1), kSweepSlot);
     std::vector<std::size_t> budgets(working, slot);
     forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
-        if (!candidates[p] || known[p]) return;
+        if (!candidates[p]) return;
         const IslandPair& pair = pairs_[p];
-        const double depth = pairPenetration(shape(pair.a), offset(pair.a), shape(pair.b), offset(pair.b),
-                                             *candidates[p], budgets[p]);
-        known_.record(p, depth, offset(pair.b) - offset(pair.a));
-        penetrating[p] = depth > 0.0;
+        penetrating[p] = pairPenetration(shape(pair.a), offset(pair.a), shape(pair.b), offset(pair.b),
+                                         *candidates[p], budgets[p]) > 0.0;
     });
     std::size_t stored = 0;
     for (std::size_t p = 0; p < working; ++p) {
@@ -841,8 +696,6 @@ void CollisionStage::prepare() {
         anchors_ = work_.offsets;
     }
     referenceSlot_.assign(pairs_.size(), -1);
-    known_.reset(pairs_.size());
-    carryKnownDepths();
     references_.reserve(std::min(pairs_.size(), capacity_));
     if (pairs_.size() >= kSolverParallelFrom) bulkPreparation();
 }
@@ -865,7 +718,6 @@ void CollisionStage::run() {
         contacts.erase(std::unique(contacts.begin(), contacts.end()), contacts.end());
         diagnostics_->converged = checkContacts(work_.offsets, &diagnostics_->unresolvedContacts);
     }
-    handOn();
     publishPreparation(*cache_, std::move(preparation_), shapesHolder_);
     releaseRestShapesIfDone(*cache_, pairs_);
 }
@@ -874,7 +726,6 @@ std::vector<UnresolvedContact> CollisionStage::measure() {
     prepare();
     std::vector<UnresolvedContact> contacts;
     checkContacts(work_.offsets, &contacts);
-    handOn();
     publishPreparation(*cache_, std::move(preparation_), shapesHolder_);
     releaseRestShapesIfDone(*cache_, pairs_);
     return contacts;

@@ -487,10 +487,6 @@ void publishPreparation(ContactReferenceCache& cache, PreparationState&& state,
     published->pairGeometries = std::move(state.geometries);
     published->budgetCap = state.budgetCap;
     published->budgetRemaining = state.budgetRemaining;
-    published->pairList = std::move(state.pairList);
-    published->knownDepths = std::move(state.knownDepths);
-    published->knownAt = std::move(state.knownAt);
-    published->frames = std::move(state.frames);
     std::shared_ptr<const ContactReferenceCache::Preparation> constant = std::move(published);
     std::atomic_store(&cache.preparation, constant);
 }

@@ -36,7 +36,6 @@
 #include "core/solve/SolveSettings.h"
 #include "core/solve/collision/CollisionShape.h"
 #include "core/solve/collision/PairGeometry.h"
-#include "core/solve/collision/detail/PairMotion.h"
 
 namespace vorlan {
 
@@ -129,13 +128,6 @@ struct ContactReferenceCache {
         PairGeometryMap pairGeometries;
         std::size_t budgetCap = 0;        // projection entries this bind may store, at most
         std::size_t budgetRemaining = 0;  // entries still storable
-        // What the exact tests learnt, for the next solve's depth bounds: per pair of pairList,
-        // a depth the pair had at least at relative offset knownAt (0: nothing known), and
-        // per island where its shape was placed.
-        std::shared_ptr<const CollisionPairList> pairList;
-        std::vector<double> knownDepths;
-        std::vector<Vec3> knownAt;
-        std::vector<IslandFrame> frames;
     };
 
     std::uint64_t key = 0;  // contactCacheKey of the bind and settings
@@ -238,11 +230,6 @@ struct PreparationState {
     std::size_t geometryCapacity = kContactMapCapacity;  // most entries geometries may hold
     std::size_t budgetCap = 0;
     std::size_t budgetRemaining = 0;
-    // Handed on to the next solve as they are at publishing (Preparation's fields of the same names).
-    std::shared_ptr<const CollisionPairList> pairList;
-    std::vector<double> knownDepths;
-    std::vector<Vec3> knownAt;
-    std::vector<IslandFrame> frames;
 };
 
 // Loads the cache's latest preparation. A reusable one supplies its shapes, a copy of its pair

@@ -250,11 +250,6 @@ struct PrecomputeVisitor {
     AxisVisit operator()(const ProjectionEntry&) const { return AxisVisit::Continue; }
 };
 
-// pairPenetration's first answer: true when the geometry's cached separating axis still separates
-// the pair at this relative offset (offset B - offset A), so that the depth is 0 without a walk.
-// Recomputes the axis's intervals first when they are stale, as the test itself would.
-bool separatedOnCachedAxis(const Shape& a, const Shape& b, const Vec3& relative, PairGeometry& geometry);
-
 // Penetration depth of shapes A and B moved by their offsets: the smallest overlap over all
 // candidate axes, or 0 when they do not overlap by more than max(A.epsilon, B.epsilon) on some
 // axis (or either shape is empty, or their bounds are apart). The cached separating axis is tried

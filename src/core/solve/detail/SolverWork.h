@@ -19,14 +19,6 @@ struct SolverIsland {
     Point pivot;                    // R: rest center scaled about c by (scaleX, scaleY, scaleZ)
     Matrix4 matrix;                 // A: pose matrix with its rotation weakened about R; the collision matrix
     Point position{0.0, 0.0, 0.0};  // P: R·A plus the pose normal times normalOffset
-    Vec3 lift;                      // the pose normal times normalOffset
-};
-
-// The collision stage's ways of answering an exact test without walking the pair's axes. Each
-// gives the bits the walk would give; tests switch them off to compare with the plain path.
-struct CollisionShortcuts {
-    bool knownDepths = true;    // depth bounds from earlier tests of the same shapes (KnownDepths.h)
-    bool carriedDepths = true;  // and from the previous solve's, carried over (PairMotion.h)
 };
 
 struct SolverWork {
@@ -37,20 +29,12 @@ struct SolverWork {
     // none is built, which keeps large unlimited solves light.
     std::vector<MovementLimit> limits;
     double attachment = 0.0;  // v: attachmentStrength clamped to [0, 1]
-    CollisionShortcuts shortcuts;
 
     // limitOffset with island i's record; the offset itself when nothing is limited.
     Vec3 limitOffset(std::size_t i, const Vec3& offset) const {
         return limits.empty() ? offset : vorlan::limitOffset(limits[i], offset);
     }
 };
-
-// solveIslands with the collision stage's shortcuts as given.
-std::vector<Vec3> solveIslandsWith(BindData& bind, const std::vector<IslandPose>& poses,
-                                   const SolveSettings& settings, const std::vector<double>& spacingWeights,
-                                   const std::vector<double>& collisionWeights,
-                                   const std::vector<double>& spacingBias, SolveDiagnostics* diagnostics,
-                                   Execution execution, const CollisionShortcuts& shortcuts);
 
 // Working data for every island; offsets start at zero.
 SolverWork makeSolverWork(const BindData& bind, const std::vector<IslandPose>& poses,

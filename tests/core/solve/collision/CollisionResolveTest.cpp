@@ -673,42 +673,6 @@ TEST_F(CreatureCollision, ResultsDependOnNeitherThreadsNorCaches) {
     }
 }
 
-// Every shortcut of the collision stage gives the plain path's bits: over three frames (a fresh
-// cache, a next frame, and back), in hull and capsule mode, with 1 and 2 threads.
-TEST_F(CreatureCollision, ShortcutsGiveThePlainPathsBits) {
-    struct Row {
-        const char* name;
-        CollisionShortcuts off;
-    };
-    CollisionShortcuts plain, notCarried;
-    plain.knownDepths = plain.carriedDepths = false;
-    notCarried.carriedDepths = false;
-    const Row rows[] = {{"all shortcuts against none", plain}, {"carried depths", notCarried}};
-    const CollisionMode modes[] = {CollisionMode::ConvexHull, CollisionMode::Capsule};
-    for (CollisionMode mode : modes) {
-        SolveSettings s = settings();
-        s.collisionMode = mode;
-        for (const Row& row : rows) {
-            BindData plainBind = fresh();
-            std::vector<std::vector<Vec3>> plain;
-            for (int frame : {0, 1, 0})
-                plain.push_back(solveIslandsWith(plainBind, poses_[frame], s, {}, {}, {}, nullptr,
-                                                 Execution::Serial, row.off));
-            for (int threads : {1, 2}) {
-                SCOPED_TRACE(::testing::Message() << row.name << ", mode " << static_cast<int>(mode) << ", "
-                                                  << threads << " threads");
-                tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
-                                          static_cast<std::size_t>(threads));
-                BindData b = fresh();
-                int k = 0;
-                for (int frame : {0, 1, 0})
-                    EXPECT_TRUE(sameBits(solveIslands(b, poses_[frame], s, {}, {}, {}), plain[k++]))
-                        << "frame " << k;
-            }
-        }
-    }
-}
-
 // Rest shapes are read only to measure bind references: a solve that leaves every pair's reference
 // cached releases them, and one that must measure again rebuilds them, bit for bit, and gets the
 // same offsets.
