@@ -481,14 +481,14 @@ TEST(BindText, CorruptCountsCostNoMoreThanTheText) {
                                                                   std::to_string(kTextBytes));
         ASSERT_TRUE(run.ran);
         EXPECT_EQ(run.result, row.message);
-        EXPECT_LT(run.peakBytes, 3 * kTextBytes) << "peak " << (run.peakBytes >> 20) << " MiB";
+        if (testing::kPeakMemoryIsOurs)
+            EXPECT_LT(run.peakBytes, 3 * kTextBytes) << "peak " << (run.peakBytes >> 20) << " MiB";
     }
 }
 
 TEST(BindText, RunningOutOfMemoryIsAReadFailure) {
-#ifdef VORLAN_ADDRESS_SANITIZER
-    GTEST_SKIP() << "an address-space limit does not reach AddressSanitizer's allocator";
-#endif
+    if (!testing::kPeakMemoryIsOurs)
+        GTEST_SKIP() << "an address-space limit does not reach a sanitizer's allocator";
     const testing::ProbeRun run = testing::runPeakMemoryProbe("bindTextOutOfMemory");
     ASSERT_TRUE(run.ran);
     EXPECT_EQ(run.result, "bindData could not be read: out of memory.");
