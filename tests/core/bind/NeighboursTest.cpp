@@ -312,8 +312,9 @@ TEST(Neighbours, MemoryFollowsTheEdgesFound) {
     ASSERT_TRUE(run.ran);
     EXPECT_EQ(run.result, std::to_string(pairs) + " edges");
     // Lists sized by the count (3000 * 2999 slots) made this 180 MB.
-    if (testing::kPeakMemoryIsOurs)
+    if (testing::kPeakMemoryIsOurs) {
         EXPECT_LT(run.peakBytes, 32u << 20) << "peak " << (run.peakBytes >> 20) << " MiB";
+    }
 }
 
 }  // namespace

@@ -481,8 +481,9 @@ TEST(BindText, CorruptCountsCostNoMoreThanTheText) {
                                                                   std::to_string(kTextBytes));
         ASSERT_TRUE(run.ran);
         EXPECT_EQ(run.result, row.message);
-        if (testing::kPeakMemoryIsOurs)
+        if (testing::kPeakMemoryIsOurs) {
             EXPECT_LT(run.peakBytes, 3 * kTextBytes) << "peak " << (run.peakBytes >> 20) << " MiB";
+        }
     }
 }
 

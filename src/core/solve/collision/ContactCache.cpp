@@ -407,7 +407,7 @@ void releaseAside(std::shared_ptr<const ContactReferenceCache::Preparation>&& he
 }
 
 // What a solve with another key still reads of a preparation: the pairs' last separating axes
-// (warm starts), the budgets and what the exact tests learnt. Its shapes and stored projections
+// (warm starts) and the budgets. Its shapes and stored projections
 // are of no use to it.
 std::shared_ptr<const ContactReferenceCache::Preparation> stripped(
     const ContactReferenceCache::Preparation& p) {
@@ -422,10 +422,6 @@ std::shared_ptr<const ContactReferenceCache::Preparation> stripped(
         axis.hasCachedAxis = true;
         kept->pairGeometries.emplace_hint(kept->pairGeometries.end(), pair, axis);
     }
-    kept->pairList = p.pairList;
-    kept->knownDepths = p.knownDepths;
-    kept->knownAt = p.knownAt;
-    kept->frames = p.frames;
     return kept;
 }
 
