@@ -45,9 +45,6 @@
 #include <shared_mutex>
 #include <utility>
 
-#include <tbb/global_control.h>
-#include <tbb/task_arena.h>
-
 #include "core/base/Tolerances.h"
 #include "core/solve/Solver.h"
 #include "core/solve/collision/SeparatingAxes.h"
@@ -389,21 +386,12 @@ double linearPenetration(const ContactReference& reference, const Vec3& offsetA,
 
 namespace {
 
-// Drops a reference that may be the last one to a previous solve's preparation: on another thread
-// when the arena has one, so that freeing its shapes and projections does not hold up this solve.
+// Drops a reference that may be the last one to a previous solve's preparation, here and now,
+// before this solve builds its own. Not on another thread: a task left to free it could outlive
+// the bind, the node, and in a host the plug-in's code itself (unloading the plug-in while such a
+// task was pending crashed the process).
 void releaseAside(std::shared_ptr<const ContactReferenceCache::Preparation>&& held) {
-    // Under a one-thread limit an enqueued task would bring in a worker thread of its own.
-    if (held.use_count() > 1 || tbb::this_task_arena::max_concurrency() < 2 ||
-        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) < 2) {
-        held.reset();
-        return;
-    }
-    // The task runs its function as const; the reference it drops is its own.
-    struct Release {
-        mutable std::shared_ptr<const ContactReferenceCache::Preparation> released;
-        void operator()() const { released.reset(); }
-    };
-    tbb::this_task_arena::enqueue(Release{std::move(held)});
+    held.reset();
 }
 
 // What a solve with another key still reads of a preparation: the pairs' last separating axes
