@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace vorlanhost {
 
@@ -28,7 +29,7 @@ bool splitCommands(const std::string& text, std::vector<Statement>& out, std::st
             const auto first = std::find_if_not(source.begin(), source.end(), blank);
             const auto last = std::find_if_not(source.rbegin(), source.rend(), blank).base();
             current.text = first < last ? std::string(first, last) : std::string();
-            out.push_back(current);
+            out.push_back(std::move(current));
         }
         current = Statement();
         source.clear();
