@@ -1,5 +1,7 @@
 // Write and parse throughput of the bind text, side by side with the floor for this format: bare
 // loops that only convert the same numbers with std::to_chars (17 digits) and std::from_chars.
+// The writer's own 17-digit conversion (DecimalText.h) runs in the same bare loop beside the
+// library's, the before figure of the writer's numbers.
 // Every benchmark reports bytes per second against the same bind text size, so the MB/s figures
 // compare directly. The "allocMB" counter is what one call allocates: the parser should allocate
 // about the record's size and never a second copy of the text.
@@ -13,6 +15,7 @@
 #include <new>
 
 #include "core/record/BindText.h"
+#include "core/record/DecimalText.h"
 #include "support/SyntheticBind.h"
 
 namespace {
@@ -116,6 +119,24 @@ void BM_FloorToChars(benchmark::State& state) {
     report(state, g_allocated.load() - before);
 }
 
+void BM_FloorPrecise17(benchmark::State& state) {
+    const Fixture& f = fixture();
+    std::string buffer(f.text.size() + 64, ' ');
+    const std::size_t before = g_allocated.load();
+    for (auto _ : state) {
+        char* out = buffer.data();
+        char* const end = buffer.data() + buffer.size();
+        std::size_t d = 0, n = 0;
+        for (char integer : f.isInteger) {
+            out = integer ? std::to_chars(out, end, f.integers[n++]).ptr
+                          : vorlan::writePrecise17(out, f.doubles[d++]);
+            *out++ = ' ';
+        }
+        benchmark::DoNotOptimize(out);
+    }
+    report(state, g_allocated.load() - before);
+}
+
 void BM_ParseBindText(benchmark::State& state) {
     const Fixture& f = fixture();
     BindData out;
@@ -153,6 +174,7 @@ void BM_FloorFromChars(benchmark::State& state) {
 
 BENCHMARK(BM_WriteBindText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorToChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorPrecise17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBindText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFromChars)->Unit(benchmark::kMillisecond);
 

@@ -8,12 +8,18 @@
 //     numbered at random;
 //   * the bind text: written, parsed from warm memory (the reference), and loaded (read and
 //     parsed) by a fresh process, as the tool loads it and as a scene opens in the host;
+//   * `vorlan bind` of the creature's OBJ files, as a user runs it: the built tool in a fresh
+//     process on 1 and 2 threads, judged against the goal of 6 s on 2 threads ("goal_s"); with
+//     --reference-tool PATH (say, the tool built from an earlier commit) the same run of that
+//     tool goes beside it, the before figure. "cpu_s" is the process's processor time (user and
+//     system), the figure to compare when the machine is busy;
 //   * one frame of a deform sequence with convex-hull collision, on 2 threads, stage by stage as
 //     the tool runs it: the posed body read from OBJ text, the fit alone, the fit and the
 //     solver, the vertex pass, and the deformed scales written as OBJ text.
 //
 //   build/bench/bench_Creature
-//   build/bench/bench_Creature --write-objs DIR   (the creature as OBJ files, for the tool)
+//   build/bench/bench_Creature --write-objs DIR [PLATES]   (the creature as OBJ files, for the tool)
+//   build/bench/bench_Creature --reference-tool /path/to/older/vorlan --benchmark_filter=ToolBind
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -28,6 +34,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -52,16 +59,18 @@ namespace {
 
 constexpr int kPlates = 100000;
 
-// The tube (1000 rings of 400 quads) and its plates, numbered row by row.
-void makeCreatureMeshes(testing::Tube& tube, MeshSnapshot& body, MeshSnapshot& scales) {
-    tube.rings = 1000;
+// The tube (1000 rings of 400 quads) and its plates, numbered row by row. A creature of fewer
+// plates keeps the proportions: rings in proportion, so four body points per plate.
+void makeCreatureMeshes(testing::Tube& tube, MeshSnapshot& body, MeshSnapshot& scales,
+                        int plateCount = kPlates) {
+    tube.rings = std::max(1, 1000 * plateCount / kPlates);
     tube.around = 400;
     testing::Plates plates;
-    plates.count = kPlates;
+    plates.count = plateCount;
     plates.tiled = true;
     plates.sides = 6;
     // Cells about square; plates a little wider than half a cell overlap their neighbours.
-    const double cell = std::sqrt(6.283185307179586 * tube.length / kPlates);
+    const double cell = std::sqrt(6.283185307179586 * tube.length / plateCount);
     plates.radius = 0.55 * cell;
     plates.thickness = 0.15 * plates.radius;
     plates.lift = 0.05 * plates.radius;
@@ -236,6 +245,101 @@ void BM_LoadFreshProcess(benchmark::State& state) {
     state.counters["cpu_s"] = cpuSeconds / runs;
 }
 
+// The tool that BM_ToolBindReference runs (--reference-tool), empty when none was given.
+std::string& referenceTool() {
+    static std::string path;
+    return path;
+}
+
+int writeCreatureObjs(const std::string& folder, int plateCount);
+
+// The creature's OBJ files in a folder of their own, written once and removed at exit.
+struct ObjFolder {
+    std::string path;
+    ObjFolder() {
+        char name[] = "/tmp/vorlan_creature_objs_XXXXXX";
+        if (mkdtemp(name) == nullptr) return;
+        if (writeCreatureObjs(name, kPlates) == 0) {
+            path = name;
+        } else {
+            rmdir(name);
+        }
+    }
+    ~ObjFolder() {
+        if (path.empty()) return;
+        for (const char* file : {"scales.obj", "body.obj", "body.0001.obj", "body.0002.obj", "body.0003.obj",
+                                 "creature.bind.txt"})
+            unlink((path + "/" + file).c_str());
+        rmdir(path.c_str());
+    }
+};
+
+const std::string& creatureObjFolder() {
+    static const ObjFolder folder;
+    return folder.path;
+}
+
+// One `vorlan bind` in a fresh process; false when it could not run or failed.
+bool runToolBind(const std::string& tool, long threads, double& wallSeconds, double& cpuSeconds) {
+    const std::string& folder = creatureObjFolder();
+    if (folder.empty()) return false;
+    std::string scales = folder + "/scales.obj", body = folder + "/body.obj", flag = "-o",
+                output = folder + "/creature.bind.txt", threadFlag = "--threads",
+                threadCount = std::to_string(threads), command = "bind", self = tool;
+    char* argv[] = {self.data(),   command.data(),    scales.data(),      body.data(), flag.data(),
+                    output.data(), threadFlag.data(), threadCount.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return false;
+    wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void toolBind(benchmark::State& state, const std::string& tool) {
+    double cpu = 0.0;
+    for (auto _ : state) {
+        double wall = 0.0, seconds = 0.0;
+        if (!runToolBind(tool, static_cast<long>(state.range(0)), wall, seconds)) {
+            state.SkipWithError("the tool's bind failed");
+            break;
+        }
+        state.SetIterationTime(wall);
+        cpu += seconds;
+    }
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["threads"] = static_cast<double>(state.range(0));
+    state.counters["cpu_s"] = cpu / runs;
+    state.counters["goal_s"] = 6.0;
+}
+
+void BM_ToolBind(benchmark::State& state) {
+#ifdef VORLAN_TOOL_PATH
+    toolBind(state, VORLAN_TOOL_PATH);
+#else
+    state.SkipWithError("built without the vorlan tool");
+#endif
+}
+
+void BM_ToolBindReference(benchmark::State& state) {
+    if (referenceTool().empty()) {
+        state.SkipWithError("no --reference-tool given");
+        return;
+    }
+    toolBind(state, referenceTool());
+}
+
 io::ObjMesh objMesh(const MeshSnapshot& mesh) {
     io::ObjMesh obj;
     obj.positions = mesh.points;
@@ -273,12 +377,13 @@ int loadBindInFreshProcess(const char* path) {
 }
 
 // The creature as OBJ files, to run the vorlan tool on it as a user would: scales.obj and
-// body.obj at rest, and body.0001.obj ... body.0003.obj bent a little further each frame.
-int writeCreatureObjs(const std::string& folder) {
+// body.obj at rest, and body.0001.obj ... body.0003.obj bent a little further each frame; with
+// a plate count, a smaller creature of the same make (for instruction profiles).
+int writeCreatureObjs(const std::string& folder, int plateCount) {
     const auto toObj = [](const MeshSnapshot& mesh) { return io::writeObj(objMesh(mesh)); };
     testing::Tube tube;
     MeshSnapshot body, scales;
-    makeCreatureMeshes(tube, body, scales);
+    makeCreatureMeshes(tube, body, scales, plateCount);
     std::string error;
     io::OutputSet out;
     bool ok = out.stage(folder + "/scales.obj", toObj(scales), error) &&
@@ -386,6 +491,20 @@ BENCHMARK(BM_Edges)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1
 BENCHMARK(BM_EdgesPrevious)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EdgesScattered)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_EdgesScatteredPrevious)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_ToolBindReference)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_ToolBind)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_ParseWarm)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_LoadFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
@@ -396,7 +515,23 @@ BENCHMARK(BM_FrameFitAndSolve)->Arg(2)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_FrameVertexPass)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 int main(int argc, char** argv) {
+    // --reference-tool PATH is ours; the rest goes to the benchmark library.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--reference-tool") == 0) {
+            referenceTool() = argv[i + 1];
+            for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+            argc -= 2;
+            break;
+        }
+    }
     if (argc == 3 && std::strcmp(argv[1], "--load-bind") == 0) return loadBindInFreshProcess(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "--write-objs") == 0) return writeCreatureObjs(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--write-objs") == 0) {
+        const int plates = argc == 4 ? std::atoi(argv[3]) : kPlates;
+        if (plates <= 0) {
+            std::fprintf(stderr, "--write-objs: the plate count must be a whole number above 0\n");
+            return 1;
+        }
+        return writeCreatureObjs(argv[2], plates);
+    }
     return vorlan::bench::runBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "cli/CoreCalls.h"
 
+#include "core/base/HugePages.h"
 #include "core/bind/BindBuilder.h"
 #include "core/record/Topology.h"
 #include "core/solve/ContactReport.h"
@@ -13,14 +14,12 @@ TopologySignature objTopology(const io::ObjMesh& mesh) {
 
 std::vector<Point> objPoints(const io::ObjMesh& mesh) {
     std::vector<Point> points;
-    points.reserve(mesh.positions.size());
+    reserveHugePages(points, mesh.positions.size());
     for (const Point& p : mesh.positions) points.emplace_back(p.x, p.y, p.z);
     return points;
 }
 
-namespace {
-
-MeshSnapshot snapshotOf(const io::ObjMesh& mesh) {
+MeshSnapshot meshSnapshot(const io::ObjMesh& mesh) {
     MeshSnapshot snapshot;
     snapshot.points = objPoints(mesh);
     snapshot.polygonVertexCounts = mesh.faceSizes;
@@ -28,16 +27,28 @@ MeshSnapshot snapshotOf(const io::ObjMesh& mesh) {
     return snapshot;
 }
 
-}  // namespace
-
 BindRun runBind(const io::ObjMesh& scales, const io::ObjMesh& body, const BindSettings& settings) {
+    return runBind(meshSnapshot(scales), meshSnapshot(body), settings);
+}
+
+BindRun runBind(const MeshSnapshot& scales, const MeshSnapshot& body, const BindSettings& settings) {
     // No query given: the builder answers closest-polygon queries with its own index.
-    BuildResult result = buildBind(snapshotOf(scales), snapshotOf(body), {}, settings);
+    BuildResult result = buildBind(scales, body, {}, settings);
     BindRun run;
     run.ok = result.ok;
     run.error = std::move(result.error);
     run.text = std::move(result.text);
     run.islandCount = static_cast<std::uint32_t>(result.islandCount);
+    return run;
+}
+
+BindRecordRun runBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body,
+                            const BindSettings& settings) {
+    BuildResult result = buildBindRecord(scales, body, {}, settings);
+    BindRecordRun run;
+    run.ok = result.ok;
+    run.error = std::move(result.error);
+    run.bind = std::move(result.bind);
     return run;
 }
 

@@ -9,6 +9,7 @@
 
 #include "cli/Settings.h"
 #include "core/base/Math.h"
+#include "core/bind/MeshSnapshot.h"
 #include "core/deform/DeformPipeline.h"
 #include "core/record/BindData.h"
 #include "io/Obj.h"
@@ -28,8 +29,21 @@ struct BindRun {
     std::uint32_t islandCount = 0;
 };
 
+// The mesh as the bind builder reads it: points (w = 1), polygon sizes and vertex ids.
+MeshSnapshot meshSnapshot(const io::ObjMesh& mesh);
+
 // Builds the bind of `scales` (the driven mesh at rest) to `body`, both in world space.
 BindRun runBind(const io::ObjMesh& scales, const io::ObjMesh& body, const BindSettings& settings);
+BindRun runBind(const MeshSnapshot& scales, const MeshSnapshot& body, const BindSettings& settings);
+
+// The bind record alone, for a caller that streams its text (writeBindText with a sink).
+struct BindRecordRun {
+    bool ok = false;
+    std::string error;  // the bind builder's message
+    BindData bind;
+};
+BindRecordRun runBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body,
+                            const BindSettings& settings);
 
 // What one deform keeps between frames: the parsed bind (whose contact cache the solver reuses
 // while bind and settings stay the same) and the per-island weight lists.

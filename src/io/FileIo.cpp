@@ -32,7 +32,7 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool writeAll(int fd, const std::string& content) {
+bool writeAll(int fd, std::string_view content) {
     const char* data = content.data();
     std::size_t left = content.size();
     while (left > 0) {
@@ -155,6 +155,11 @@ void OutputSet::discard() {
 }
 
 bool OutputSet::stage(const std::string& path, const std::string& content, std::string& error) {
+    return stage(
+        path, [&content](const ContentSink& sink) { return sink(content); }, error);
+}
+
+bool OutputSet::stage(const std::string& path, const ContentWriter& write, std::string& error) {
     if (path.empty() || path.back() == '/') {
         error = (path.empty() ? std::string("output path") : path) + ": not a file name.";
         return false;
@@ -171,12 +176,24 @@ bool OutputSet::stage(const std::string& path, const std::string& content, std::
     // mkstemp creates 0600; an output file gets the usual permissions under the user's umask.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
+    // The first failure's reason is kept where its call was made: the writer may run other code
+    // before it returns. A writer that stops on its own leaves an incomplete file, reported as an
+    // I/O error.
+    int savedErrno = 0;
+    const auto failed = [&savedErrno] {
+        if (savedErrno == 0) savedErrno = errno != 0 ? errno : EIO;
+        return false;
+    };
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 || failed();
+    if (ok && !write([fd, &failed](std::string_view part) { return writeAll(fd, part) || failed(); })) {
+        ok = false;
+        if (savedErrno == 0) savedErrno = EIO;
+    }
+    ok = ok && (::fsync(fd) == 0 || failed());
+    ok = (::close(fd) == 0 || failed()) && ok;
     if (!ok) {
         ::unlink(temporary.c_str());
-        error = path + ": " + reason(savedErrno != 0 ? savedErrno : errno) + ".";
+        error = path + ": " + reason(savedErrno) + ".";
         return false;
     }
     staged_.push_back({temporary, path});
@@ -221,6 +238,11 @@ bool makeDirectories(const std::string& path, std::string& error) {
 bool writeFileAtomically(const std::string& path, const std::string& content, std::string& error) {
     OutputSet out;
     return out.stage(path, content, error) && out.commit(error);
+}
+
+bool writeFileAtomically(const std::string& path, const ContentWriter& write, std::string& error) {
+    OutputSet out;
+    return out.stage(path, write, error) && out.commit(error);
 }
 
 }  // namespace vorlan::io

@@ -6,6 +6,7 @@
 // OutputSet destroyed before commit(), leaves no temporary and no new output behind.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,12 @@ bool readFileText(const std::string& path, FileText& text, std::string& error);
 // message as readTextFile gives it.
 bool checkReadable(const std::string& path, std::string& error);
 
+// Receives consecutive parts of a file's content; returns false when it could not take one.
+using ContentSink = std::function<bool(std::string_view part)>;
+// Produces a file's content into the sink it is handed, part after part; returns false when it
+// stopped before the end (its sink refused a part).
+using ContentWriter = std::function<bool(const ContentSink& sink)>;
+
 class OutputSet {
 public:
     OutputSet() = default;
@@ -44,6 +51,8 @@ public:
 
     // Writes `content` to a new temporary beside `path`. False with "<path>: <reason>." in `error`.
     bool stage(const std::string& path, const std::string& content, std::string& error);
+    // The same with the content streamed from `write`, so that it is never held whole in memory.
+    bool stage(const std::string& path, const ContentWriter& write, std::string& error);
     // Renames every staged temporary over its target, in staging order. Returns false at the first
     // rename that fails; the temporaries not yet renamed are removed.
     bool commit(std::string& error);
@@ -62,5 +71,6 @@ bool makeDirectories(const std::string& path, std::string& error);
 
 // One file, all or nothing.
 bool writeFileAtomically(const std::string& path, const std::string& content, std::string& error);
+bool writeFileAtomically(const std::string& path, const ContentWriter& write, std::string& error);
 
 }  // namespace vorlan::io

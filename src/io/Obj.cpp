@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/HugePages.h"
 #include "io/MessageText.h"
 
 namespace vorlan::io {
@@ -76,6 +77,8 @@ struct Parser {
     // largest one of each kind is remembered with its line for the message.
     std::int64_t maxIndex[3] = {0, 0, 0};
     std::size_t maxIndexLine[3] = {0, 0, 0};
+    // The current statement's tokens; kept between statements so that a line costs no allocation.
+    std::vector<std::string_view> lineTokens;
 
     bool fail(const std::string& problem) {
         error = name + ":" + std::to_string(line) + ": " + problem + ".";
@@ -99,6 +102,13 @@ struct Parser {
         if (mesh.positions.size() >= kMaxElements) return fail("too many vertices");
         double v[6] = {0, 0, 0, 1, 0, 0};
         if (!readNumbers(tokens, v, n)) return false;
+        addVertex(v, n);
+        return true;
+    }
+
+    // A vertex of n numbers (3, 4 or 6), already checked.
+    void addVertex(const double* v, std::size_t n) {
+        growHugePages(mesh.positions);
         mesh.positions.push_back(Point(v[0], v[1], v[2], n == 4 ? v[3] : 1.0));
         mesh.positionArity.push_back(static_cast<std::uint8_t>(n));
         // Colours are stored for every vertex once any vertex has one; the arity says which to write.
@@ -107,6 +117,59 @@ struct Parser {
             mesh.colors.push_back(n == 6 ? std::array<double, 3>{{v[3], v[4], v[5]}}
                                          : std::array<double, 3>{});
         }
+    }
+
+    // The two lines that make up nearly all of a large mesh, read without splitting them into
+    // tokens: "v x y z" and "f" with plain positive vertex indices. Whatever else the line holds
+    // (a fourth number, a sign, a slash, a comment, anything to complain about) makes it return
+    // false before anything is stored, and the line goes the general way, which gives the same
+    // result for these lines and the messages for the others.
+    bool quickLine(std::string_view text) {
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end && isBlank(*p)) ++p;
+        if (end - p < 2 || !isBlank(p[1]) || (p[0] != 'v' && p[0] != 'f')) return false;
+        const bool isVertex = p[0] == 'v';
+        p += 2;
+        const auto skipBlanks = [&p, end] {
+            while (p < end && isBlank(*p)) ++p;
+        };
+        if (isVertex) {
+            double v[3];
+            for (double& value : v) {
+                skipBlanks();
+                if (p == end || *p == '+') return false;
+                const auto [next, ec] = std::from_chars(p, end, value, std::chars_format::general);
+                if (ec != std::errc() || (next < end && !isBlank(*next)) || !std::isfinite(value))
+                    return false;
+                p = next;
+            }
+            skipBlanks();
+            if (p != end || mesh.positions.size() >= kMaxElements) return false;
+            addVertex(v, 3);
+            return true;
+        }
+        constexpr std::size_t kQuickCorners = 16;
+        std::int64_t indices[kQuickCorners];
+        std::size_t n = 0;
+        for (skipBlanks(); p < end; skipBlanks()) {
+            if (n == kQuickCorners || *p < '0' || *p > '9') return false;
+            const auto [next, ec] = std::from_chars(p, end, indices[n]);
+            if (ec != std::errc() || (next < end && !isBlank(*next))) return false;
+            if (indices[n] == 0 || indices[n] > static_cast<std::int64_t>(kMaxElements)) return false;
+            ++n;
+            p = next;
+        }
+        if (n < 3 || mesh.corners.size() + n > kMaxElements) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (indices[i] > maxIndex[0]) {
+                maxIndex[0] = indices[i];
+                maxIndexLine[0] = line;
+            }
+            growHugePages(mesh.corners);
+            mesh.corners.push_back({static_cast<std::int32_t>(indices[i] - 1), -1, -1});
+        }
+        mesh.faceSizes.push_back(static_cast<std::int32_t>(n));
         return true;
     }
 
@@ -184,6 +247,7 @@ struct Parser {
                     if (!resolve(nPart, 2, mesh.normals.size(), c.normal)) return false;
                 }
             }
+            growHugePages(mesh.corners);
             mesh.corners.push_back(c);
         }
         mesh.faceSizes.push_back(static_cast<std::int32_t>(n));
@@ -191,7 +255,8 @@ struct Parser {
     }
 
     bool statement(std::string_view logical) {
-        std::vector<std::string_view> tokens;
+        if (quickLine(logical)) return true;
+        std::vector<std::string_view>& tokens = lineTokens;
         splitTokens(logical, tokens);
         if (tokens.empty() || tokens[0].front() == '#') return true;
         const std::string_view key = tokens[0];
@@ -233,7 +298,7 @@ struct Parser {
 
 std::vector<std::int32_t> ObjMesh::faceVertexIds() const {
     std::vector<std::int32_t> ids;
-    ids.reserve(corners.size());
+    reserveHugePages(ids, corners.size());
     for (const ObjCorner& c : corners) ids.push_back(c.vertex);
     return ids;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <thread>
@@ -51,6 +54,46 @@ TEST(FileIo, AFailedRunLeavesNothingBehind) {
     ASSERT_TRUE(out.stage(dir.file("later.obj"), "y", error));
     EXPECT_FALSE(out.commit(error));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken.obj"});
+}
+
+// Content streamed part by part lands as one file; a writer that stops, or a part the disk
+// refuses, leaves neither a temporary nor a target, and the message names the file.
+TEST(FileIo, StreamedContentIsAllOrNothing) {
+    ScratchDir dir;
+    std::string error;
+    const ContentWriter parts = [](const ContentSink& sink) {
+        return sink("first ") && sink("") && sink("second");
+    };
+    ASSERT_TRUE(writeFileAtomically(dir.file("whole.txt"), parts, error)) << error;
+    EXPECT_EQ(dir.read("whole.txt"), "first second");
+
+    const ContentWriter stops = [](const ContentSink& sink) { return sink("half") && false; };
+    EXPECT_FALSE(writeFileAtomically(dir.file("stopped.txt"), stops, error));
+    EXPECT_NE(error.find("stopped.txt: "), std::string::npos) << error;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"whole.txt"});
+
+    // A file size limit makes the disk refuse the second part: the writer hears it and stops.
+    int offered = 0;
+    const ContentWriter many = [&offered](const ContentSink& sink) {
+        for (int i = 0; i < 3; ++i) {
+            ++offered;
+            if (!sink(std::string(std::size_t{1} << 16, 'x'))) return false;
+        }
+        return true;
+    };
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = std::size_t{1} << 16;
+    void (*const previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = writeFileAtomically(dir.file("too-large.txt"), many, error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(offered, 2);
+    EXPECT_NE(error.find("too-large.txt: "), std::string::npos) << error;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"whole.txt"});
 }
 
 TEST(FileIo, ReadErrorsNameTheFile) {

@@ -119,6 +119,9 @@ TEST(Obj, RefusesBadInputNamingFileAndLine) {
         {"empty normal", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1/ 2 3\n", "m.obj:4: bad face corner '1/1/'."},
         {"four parts", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1/1/1 2 3\n", "m.obj:4: bad face corner '1/1/1/1'."},
         {"garbage index", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2a 3\n", "m.obj:4: '2a' is not a vertex index."},
+        {"index too large", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3000000000\n",
+         "m.obj:4: vertex index 3000000000 is too large."},
+        {"number cut short", "v 0 0 1.5e\n", "m.obj:1: '1.5e' is not a number."},
         {"line element", "v 0 0 0\nv 1 0 0\nl 1 2\n", "m.obj:3: unsupported statement 'l'."},
         {"continued line reports its first line", "v 0 0 0\nv 1 \\\n 0 q\n", "m.obj:2: 'q' is not a number."},
     };
@@ -128,6 +131,40 @@ TEST(Obj, RefusesBadInputNamingFileAndLine) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, row.error);
         EXPECT_TRUE(r.mesh.positions.empty());
+    }
+}
+
+// The plain vertex and face lines of a large mesh are read by a quicker path than the others; a
+// leading '+' on the first number (which the general reader accepts) sends a line the general
+// way, and both ways must give the same mesh, bit for bit.
+TEST(Obj, QuickAndGeneralReadingsAgree) {
+    const char* lines[] = {
+        "v 0.1 -2e-3 1e300",     "v\t1\t2\t3  ",     "v 4.9406564584124654e-324 -0 7",
+        "  v 1 2 3 # a comment", "v 0.5 0.25 0.125", "f 1 2 3",
+        "f 5 4 3 2 1",           "f\t2 3 4\t",       "f 1 2 3 4 5 1 2 3 4 5 1 2 3 4 5 1 2"};
+    std::string quick, general;
+    for (const char* line : lines) {
+        std::string text = line;
+        quick += text + "\n";
+        const std::size_t key = text.find_first_of("vf");
+        const std::size_t first = text.find_first_not_of(" \t", key + 1);
+        general += text.insert(first, "+") + "\n";
+    }
+    const ObjParseResult a = parseObj(quick, "q.obj"), b = parseObj(general, "g.obj");
+    ASSERT_TRUE(a.ok) << a.error;
+    ASSERT_TRUE(b.ok) << b.error;
+    ASSERT_EQ(a.mesh.positions.size(), 5u);
+    ASSERT_EQ(a.mesh.positions.size(), b.mesh.positions.size());
+    EXPECT_EQ(std::memcmp(a.mesh.positions.data(), b.mesh.positions.data(),
+                          a.mesh.positions.size() * sizeof(Point)),
+              0);
+    EXPECT_EQ(a.mesh.positionArity, b.mesh.positionArity);
+    EXPECT_EQ(a.mesh.faceSizes, b.mesh.faceSizes);
+    EXPECT_EQ(a.mesh.faceVertexIds(), b.mesh.faceVertexIds());
+    ASSERT_EQ(a.mesh.corners.size(), b.mesh.corners.size());
+    for (std::size_t i = 0; i < a.mesh.corners.size(); ++i) {
+        EXPECT_EQ(a.mesh.corners[i].uv, b.mesh.corners[i].uv);
+        EXPECT_EQ(a.mesh.corners[i].normal, b.mesh.corners[i].normal);
     }
 }
 

@@ -5,18 +5,25 @@
 #include <cstdio>
 #include <string>
 
-// AddressSanitizer's allocator maps its arenas ahead of use and pads every block, so under it an
-// address-space limit cannot starve an allocation and a peak-memory budget measures the
-// sanitizer, not our code. Tests of either skip themselves when this is set.
-#if defined(__SANITIZE_ADDRESS__)
-#define VORLAN_ADDRESS_SANITIZER 1
+// The sanitizers replace the allocator: AddressSanitizer maps its arenas ahead of use and pads
+// every block, ThreadSanitizer keeps shadow memory beside every page. Under either, an
+// address-space limit does not starve an allocation the way it does ours, and a peak-memory
+// budget measures the sanitizer, not our code.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORLAN_SANITIZED_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORLAN_ADDRESS_SANITIZER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORLAN_SANITIZED_ALLOCATOR 1
 #endif
 #endif
 
 namespace vorlan::testing {
+
+#ifdef VORLAN_SANITIZED_ALLOCATOR
+inline constexpr bool kPeakMemoryIsOurs = false;
+#else
+inline constexpr bool kPeakMemoryIsOurs = true;
+#endif
 
 struct ProbeRun {
     bool ran = false;

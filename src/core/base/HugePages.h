@@ -27,4 +27,19 @@ inline void adviseHugePages(const void* data, std::size_t bytes) {
 #endif
 }
 
+// A vector's capacity reserved and offered as huge pages: for the large lists built once, whose
+// pages would otherwise fault in one by one.
+template <class Vector>
+void reserveHugePages(Vector& v, std::size_t count) {
+    v.reserve(count);
+    adviseHugePages(v.data(), v.capacity() * sizeof(typename Vector::value_type));
+}
+
+// Before appending to a vector that grows to a large size: when it is full, its capacity doubles
+// (as push_back would) and the new buffer is offered as huge pages.
+template <class Vector>
+void growHugePages(Vector& v) {
+    if (v.size() == v.capacity()) reserveHugePages(v, v.capacity() < 1024 ? 1024 : 2 * v.capacity());
+}
+
 }  // namespace vorlan

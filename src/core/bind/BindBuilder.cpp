@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "core/bind/BodyTriangleIndex.h"
@@ -13,6 +14,7 @@
 #include "core/bind/Islands.h"
 #include "core/bind/Neighbours.h"
 #include "core/record/BindText.h"
+#include "core/record/RecordArena.h"
 #include "core/record/Topology.h"
 
 namespace vorlan {
@@ -144,6 +146,16 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
     // build's, so the result is that of building the islands one by one.
     const std::size_t count = partition.islandVertices.size();
     std::vector<BindIsland> islands(count);
+    // The islands' lists go to one arena (RecordArena.h), as a parsed bind's do: a few large
+    // blocks instead of four heap allocations per island, and a page fault per 2 MiB instead of
+    // per 4 KiB. Sized by a bound on what they hold: outline and hull at most one point per
+    // vertex, the hull's triangles at most two per vertex, and at most one sample per vertex.
+    const std::size_t vertexCount = scales.points.size();
+    const std::size_t sampleBound =
+        std::min(vertexCount, count * static_cast<std::size_t>(options.sampleCount));
+    const auto arena = std::make_shared<RecordArena>(
+        vertexCount * (2 * sizeof(Point) + 2 * sizeof(std::array<std::int32_t, 3>)) +
+        sampleBound * sizeof(DriverSample));
     std::vector<std::int32_t> anchors(count, -1);
     std::vector<std::vector<std::int32_t>> sampleIds;
     std::vector<std::vector<PolygonHit>> sampleHits;
@@ -201,6 +213,11 @@ BuildResult buildBindRecord(const MeshSnapshot& scales, const MeshSnapshot& body
                 return;
             }
             BindIsland& island = islands[id];
+            island.hull = RecordList<Point>(RecordAllocator<Point>(arena));
+            island.collisionHull = RecordList<Point>(RecordAllocator<Point>(arena));
+            island.collisionTriangles =
+                RecordList<std::array<std::int32_t, 3>>(RecordAllocator<std::array<std::int32_t, 3>>(arena));
+            island.samples = RecordList<DriverSample>(RecordAllocator<DriverSample>(arena));
             const std::vector<std::int32_t>& vertices = partition.islandVertices[id];
             if (needAnchor && !query) {
                 const PolygonHit hit = ownQuery(island.center);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/bind/DriverSampling.h"
@@ -29,18 +30,33 @@ public:
     // The polygon of nearest(p)'s triangle.
     PolygonHit closestPolygon(const Point& p) const;
 
+    // (triangle count, nodes of a subtree over that many): the build's memo.
+    using NodeCounts = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
 private:
     struct Node {
         double lo[3], hi[3];
         std::uint32_t first = 0;  // leaf: first entry in order_; inner: index of the left child
         std::uint32_t count = 0;  // leaf: number of triangles; inner: 0 (right child = left + 1)
     };
-    void build(std::uint32_t node, std::uint32_t begin, std::uint32_t end);
+    // A triangle while the tree is built: its box (slack included) and index.
+    struct BuildItem {
+        double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        std::uint32_t triangle = 0;
+    };
+    // A node still to fill: its place, where its children go, and its items [begin, end).
+    struct Pending {
+        std::uint32_t self = 0, children = 0, begin = 0, end = 0;
+    };
+    void build(std::vector<BuildItem>& items);
+    void buildSubtree(std::vector<BuildItem>& items, const NodeCounts& memo, const Pending& at);
+    void splitNode(std::vector<BuildItem>& items, const NodeCounts& memo, const Pending& at,
+                   Pending* children);
 
     const DriverSurface& surface_;
     const std::vector<Point>& points_;
     std::vector<std::uint32_t> order_;  // triangle indices, leaves' ranges
-    std::vector<double> boxes_;         // per indexed triangle (in order_ slots): lo xyz, hi xyz
+    std::vector<double> boxes_;         // per order_ slot: its triangle's lo xyz, hi xyz (slack included)
     std::vector<Node> nodes_;
     double slack_ = 0.0;
 };

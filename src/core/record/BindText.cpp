@@ -2,11 +2,11 @@
 //
 // Bind texts of large creatures run to hundreds of megabytes, so both directions stream: the
 // writer sizes its buffer once from a bound on every token's length and fills it with
-// std::to_chars (the islands formatted in parallel, appended in order); the reader walks the text once with a
-// cursor and converts each token in place with std::from_chars. Neither depends on the process locale (a
-// user's locale must never change the text) and neither keeps a second copy of the text. to_chars with the
-// general format at precision 17 is specified to print exactly as printf's %.17g does, and from_chars rounds
-// correctly, so every double reads back bit-exact.
+// writePrecise17 (DecimalText.h; the islands formatted in parallel, appended in order); the
+// reader walks the text once with a cursor and converts each token in place with
+// std::from_chars. Neither depends on the process locale (a user's locale must never change the
+// text) and neither keeps a second copy of the text. writePrecise17 prints exactly what printf's
+// %.17g prints, and from_chars rounds correctly, so every double reads back bit-exact.
 //
 // A corrupt or hostile text must not cost more memory than the text itself. Every count in the
 // text is bounded by the text length, but a list sized by its count before any item is read
@@ -28,13 +28,13 @@
 #include "core/base/HugePages.h"
 #include "core/base/Parallel.h"
 #include "core/base/Tolerances.h"
+#include "core/record/DecimalText.h"
 
 namespace vorlan {
 
 namespace {
 
-// Longest %.17g output: sign, 17 digits, point, "e-308".
-constexpr std::size_t kMaxDoubleChars = 24;
+constexpr std::size_t kMaxDoubleChars = static_cast<std::size_t>(kMaxPrecise17Chars);
 constexpr std::size_t kMaxIntegerChars = 20;  // an unsigned 64-bit value
 
 // A direction that can be stored as a unit vector: longer than kDirectionEpsilon and with a
@@ -55,13 +55,16 @@ Vec3 storedUnit(const Vec3& v) {
 // ---------------------------------------------------------------------------------------------
 // Writer
 
-// Formats into a small stack chunk and appends whole chunks to a text. The final text's capacity
-// is reserved once from a bound on every token's length. Reserving touches no memory, so the
-// text's pages are first touched by the final bytes themselves; on Linux the reserved range is
-// also offered to the kernel as huge pages, which turns a page fault per 4 KiB into one per 2 MiB.
+// Formats into a small stack chunk and hands whole chunks on: appended to a text, or passed to
+// a sink (the streaming writer). The final text's capacity is reserved once from a bound on
+// every token's length. Reserving touches no memory, so the text's pages are first touched by
+// the final bytes themselves; on Linux the reserved range is also offered to the kernel as huge
+// pages, which turns a page fault per 4 KiB into one per 2 MiB.
 class TextWriter {
 public:
-    explicit TextWriter(std::string& text) : text_(text) {}
+    explicit TextWriter(std::string& text) : text_(&text) {}
+    // Chunks go to `sink`; once it refuses one, the rest is dropped and ok() is false.
+    explicit TextWriter(const BindTextSink& sink) : sink_(&sink) {}
     ~TextWriter() { flush(); }
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -87,8 +90,7 @@ public:
     }
     void number(double value) {
         room(kMaxDoubleChars);
-        cursor_ =
-            std::to_chars(cursor_, cursor_ + kMaxDoubleChars, value, std::chars_format::general, 17).ptr;
+        cursor_ = writePrecise17(cursor_, value);
     }
     // Values each followed by a space, as the island line is laid out.
     void numbersThenSpace(std::initializer_list<double> values) {
@@ -98,8 +100,17 @@ public:
         }
     }
     void flush() {
-        text_.append(chunk_, static_cast<std::size_t>(cursor_ - chunk_));
+        const std::size_t n = static_cast<std::size_t>(cursor_ - chunk_);
+        if (text_ != nullptr) {
+            text_->append(chunk_, n);
+        } else if (n > 0 && ok_) {
+            ok_ = (*sink_)(std::string_view(chunk_, n));
+        }
         cursor_ = chunk_;
+    }
+    bool ok() {
+        flush();
+        return ok_;
     }
 
 private:
@@ -108,15 +119,17 @@ private:
     void room(std::size_t n) {
         if (static_cast<std::size_t>(chunk_ + kChunk - cursor_) < n) flush();
     }
-    std::string& text_;
+    std::string* text_ = nullptr;
+    const BindTextSink* sink_ = nullptr;
+    bool ok_ = true;
     char chunk_[kChunk];
     char* cursor_ = chunk_;
 };
 
 // The islands are formatted in parallel, a piece of kIslandsPerPiece islands per task, and the
-// pieces appended in island order, so the text is the one a single thread writes. Pieces go a
-// batch at a time and keep their buffers for the next batch: memory beyond the text stays at a
-// batch's worth.
+// pieces handed on in island order, so the text is the one a single thread writes. Pieces go a
+// batch at a time, the next batch formatted while one is handed on, and keep their buffers for
+// later batches: memory beyond the text stays at two batches' worth.
 constexpr std::size_t kIslandsPerPiece = 256;
 constexpr std::size_t kPiecesPerBatch = 16;
 
@@ -565,15 +578,12 @@ private:
 
 }  // namespace
 
-std::string writeBindText(const TopologySignature& targetTopology, const TopologySignature& driverTopology,
-                          const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
-                          const std::vector<NeighborEdge>& spacingEdges,
-                          const std::vector<NeighborEdge>& collisionEdges) {
-    std::string text;
-    text.reserve(writtenSizeBound(scaleIds, islands, spacingEdges, collisionEdges));
-    adviseHugePages(text.data(), text.capacity());
+bool writeBindText(const TopologySignature& targetTopology, const TopologySignature& driverTopology,
+                   const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
+                   const std::vector<NeighborEdge>& spacingEdges,
+                   const std::vector<NeighborEdge>& collisionEdges, const BindTextSink& sink) {
     {
-        TextWriter out(text);
+        TextWriter out(sink);
         out.keyword("vorlanBind ");
         out.integer(kBindTextVersion);
         out.newline();
@@ -591,31 +601,74 @@ std::string writeBindText(const TopologySignature& targetTopology, const Topolog
         out.keyword("islandCount ");
         out.integer(static_cast<std::uint64_t>(islands.size()));
         out.newline();
+        if (!out.ok()) return false;
     }
+    // Two sets of pieces: while one batch goes to the sink, the next is formatted. The sink is
+    // called for one part at a time, in text order, though not always from the calling thread.
     const std::size_t pieceCount = (islands.size() + kIslandsPerPiece - 1) / kIslandsPerPiece;
-    std::vector<std::string> pieces(std::min(pieceCount, kPiecesPerBatch));
-    for (std::size_t batch = 0; batch < pieceCount; batch += kPiecesPerBatch) {
+    std::vector<std::string> pieces[2];
+    for (std::vector<std::string>& set : pieces) set.resize(std::min(pieceCount, kPiecesPerBatch));
+    const auto format = [&](std::size_t batch, std::vector<std::string>& set) {
         const std::size_t count = std::min(kPiecesPerBatch, pieceCount - batch);
         forEachIndex(count, 2, Execution::Automatic, [&](std::size_t p) {
-            pieces[p].clear();
-            TextWriter out(pieces[p]);
+            set[p].clear();
+            TextWriter out(set[p]);
             const std::size_t first = (batch + p) * kIslandsPerPiece;
             const std::size_t last = std::min(islands.size(), first + kIslandsPerPiece);
             for (std::size_t i = first; i < last; ++i) writeIsland(out, i, islands[i]);
         });
-        for (std::size_t p = 0; p < count; ++p) text.append(pieces[p]);
+    };
+    const auto hand = [&](std::size_t batch, const std::vector<std::string>& set) {
+        const std::size_t count = std::min(kPiecesPerBatch, pieceCount - batch);
+        for (std::size_t p = 0; p < count; ++p) {
+            if (!sink(set[p])) return false;
+        }
+        return true;
+    };
+    if (pieceCount > 0) format(0, pieces[0]);
+    for (std::size_t batch = 0; batch < pieceCount; batch += kPiecesPerBatch) {
+        const std::size_t next = batch + kPiecesPerBatch;
+        std::vector<std::string>& ready = pieces[(batch / kPiecesPerBatch) % 2];
+        std::vector<std::string>& coming = pieces[(batch / kPiecesPerBatch + 1) % 2];
+        bool handed = true;
+        forEachIndex(next < pieceCount ? 2 : 1, 2, Execution::Automatic, [&](std::size_t job) {
+            if (job == 0) {
+                handed = hand(batch, ready);
+            } else {
+                format(next, coming);
+            }
+        });
+        if (!handed) return false;
     }
-    {
-        TextWriter out(text);
-        writeEdges(out, "spacingEdgeCount", "spacingEdge", spacingEdges);
-        writeEdges(out, "collisionEdgeCount", "collisionEdge", collisionEdges);
-    }
+    TextWriter out(sink);
+    writeEdges(out, "spacingEdgeCount", "spacingEdge", spacingEdges);
+    writeEdges(out, "collisionEdgeCount", "collisionEdge", collisionEdges);
+    return out.ok();
+}
+
+std::string writeBindText(const TopologySignature& targetTopology, const TopologySignature& driverTopology,
+                          const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
+                          const std::vector<NeighborEdge>& spacingEdges,
+                          const std::vector<NeighborEdge>& collisionEdges) {
+    std::string text;
+    text.reserve(writtenSizeBound(scaleIds, islands, spacingEdges, collisionEdges));
+    adviseHugePages(text.data(), text.capacity());
+    writeBindText(targetTopology, driverTopology, scaleIds, islands, spacingEdges, collisionEdges,
+                  [&text](std::string_view part) {
+                      text.append(part);
+                      return true;
+                  });
     return text;
 }
 
 std::string writeBindText(const BindData& bind) {
     return writeBindText(bind.targetTopology, bind.driverTopology, bind.scaleIds, bind.islands,
                          bind.spacingEdges, bind.collisionEdges);
+}
+
+bool writeBindText(const BindData& bind, const BindTextSink& sink) {
+    return writeBindText(bind.targetTopology, bind.driverTopology, bind.scaleIds, bind.islands,
+                         bind.spacingEdges, bind.collisionEdges, sink);
 }
 
 bool parseBindText(std::string_view text, BindData& out, std::string& error) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,16 @@ std::string writeBindText(const TopologySignature& targetTopology, const Topolog
 
 // All fields taken from one record.
 std::string writeBindText(const BindData& bind);
+
+// The same text streamed: `sink` receives consecutive parts of it, in order, and the whole text
+// is never held in memory (a large creature's runs to hundreds of megabytes). When the sink
+// refuses a part (returns false), writing stops and false is returned; otherwise true.
+using BindTextSink = std::function<bool(std::string_view part)>;
+bool writeBindText(const TopologySignature& targetTopology, const TopologySignature& driverTopology,
+                   const std::vector<std::int32_t>& scaleIds, const std::vector<BindIsland>& islands,
+                   const std::vector<NeighborEdge>& spacingEdges,
+                   const std::vector<NeighborEdge>& collisionEdges, const BindTextSink& sink);
+bool writeBindText(const BindData& bind, const BindTextSink& sink);
 
 // Resets `out` and clears `error`. On success fills `out` (restAxisDistance recomputed,
 // contactCache empty) and returns true. On failure returns false with the

@@ -300,9 +300,6 @@ TEST(Neighbours, RowOrderedLayoutsGiveThePlainScansEdges) {
 // times the count. 3000 islands on a grid 55 wide (as the probe lays them out) with radius 1.5
 // pair every island with its eight surrounding ones. Measured in a process of its own.
 TEST(Neighbours, MemoryFollowsTheEdgesFound) {
-#ifdef VORLAN_ADDRESS_SANITIZER
-    GTEST_SKIP() << "AddressSanitizer's allocator overhead is not the search's memory";
-#endif
     const int n = 3000, side = 55;
     std::size_t pairs = 0;
     for (int a = 0; a < n; ++a) {
@@ -315,7 +312,9 @@ TEST(Neighbours, MemoryFollowsTheEdgesFound) {
     ASSERT_TRUE(run.ran);
     EXPECT_EQ(run.result, std::to_string(pairs) + " edges");
     // Lists sized by the count (3000 * 2999 slots) made this 180 MB.
-    EXPECT_LT(run.peakBytes, 32u << 20) << "peak " << (run.peakBytes >> 20) << " MiB";
+    if (testing::kPeakMemoryIsOurs) {
+        EXPECT_LT(run.peakBytes, 32u << 20) << "peak " << (run.peakBytes >> 20) << " MiB";
+    }
 }
 
 }  // namespace

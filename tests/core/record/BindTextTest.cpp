@@ -113,6 +113,30 @@ TEST(BindText, RoundTripIsBitExact) {
     expectSameRecord(bind, parsed);
 }
 
+// The streamed text is the text, part after part, whatever the islands' count does to the
+// writer's pieces and batches; a sink that refuses a part stops the writing there.
+TEST(BindText, StreamedTextIsTheText) {
+    const struct {
+        const char* name;
+        int islands;
+    } rows[] = {{"no island", 0}, {"one piece", 3}, {"several batches, the last partial", 4200}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const BindData bind = testing::makeSyntheticBind(row.islands, 3);
+        std::string streamed;
+        int parts = 0;
+        EXPECT_TRUE(writeBindText(bind, [&](std::string_view part) {
+            streamed.append(part);
+            ++parts;
+            return true;
+        }));
+        EXPECT_EQ(streamed, writeBindText(bind));
+        int offered = 0;
+        EXPECT_FALSE(writeBindText(bind, [&offered](std::string_view) { return ++offered < 2; }));
+        EXPECT_EQ(offered, std::min(parts, 2));
+    }
+}
+
 // Directions of any length are stored as unit vectors, and writing is a fixpoint after one read:
 // the text written from a parsed record, read and written again, is the same text byte for byte
 // (a second normalisation could move the last digits of a direction).
@@ -457,14 +481,15 @@ TEST(BindText, CorruptCountsCostNoMoreThanTheText) {
                                                                   std::to_string(kTextBytes));
         ASSERT_TRUE(run.ran);
         EXPECT_EQ(run.result, row.message);
-        EXPECT_LT(run.peakBytes, 3 * kTextBytes) << "peak " << (run.peakBytes >> 20) << " MiB";
+        if (testing::kPeakMemoryIsOurs) {
+            EXPECT_LT(run.peakBytes, 3 * kTextBytes) << "peak " << (run.peakBytes >> 20) << " MiB";
+        }
     }
 }
 
 TEST(BindText, RunningOutOfMemoryIsAReadFailure) {
-#ifdef VORLAN_ADDRESS_SANITIZER
-    GTEST_SKIP() << "an address-space limit does not reach AddressSanitizer's allocator";
-#endif
+    if (!testing::kPeakMemoryIsOurs)
+        GTEST_SKIP() << "an address-space limit does not reach a sanitizer's allocator";
     const testing::ProbeRun run = testing::runPeakMemoryProbe("bindTextOutOfMemory");
     ASSERT_TRUE(run.ran);
     EXPECT_EQ(run.result, "bindData could not be read: out of memory.");

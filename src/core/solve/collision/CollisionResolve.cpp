@@ -40,7 +40,7 @@
 //
 // Approximations: the push directions come from the linearised planes, not from the exact
 // contact; the exact depth decides whether and how far a pair is pushed.
-#include "core/solve/collision/detail/CollisionResolve.h"
+#include "core/solve/collision/detail/SlidePreference.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +54,8 @@
 #include "core/solve/collision/ContactCache.h"
 #include "core/solve/collision/PairGeometry.h"
 #include "core/solve/collision/SeparatingAxes.h"
+#include "core/solve/collision/detail/CollisionPairs.h"
+#include "core/solve/collision/detail/ContactResponse.h"
 #include "core/solve/collision/detail/ContactVisitors.h"
 #include "core/solve/detail/SolverWork.h"
 
@@ -61,13 +63,6 @@ namespace vorlan {
 
 namespace {
 
-// Second moments differing by this fraction of their sum count as fully elongated.
-constexpr double kFullAnisotropy = 0.2;
-// Drift kept per pass across / along the long axis at slide strength 1: 1/(1 + 0.25), 1/(1 + 0.01).
-constexpr double kCrossDriftDamping = 0.25;
-constexpr double kLongDriftDamping = 0.01;
-// A push across the long axis at slide strength 1 keeps 1/(1 + 4).
-constexpr double kCrossPushDamping = 4.0;
 // An island with one contact moves by this part of its push per pass; with several, by as much of
 // their sum as none of them is exceeded along its own direction, never less than their mean, and
 // never less than this part of their sum over their total weight.
@@ -81,12 +76,6 @@ constexpr double kResolvedSlack = 1.01;
 constexpr std::size_t kSweepSlot = 4096;
 
 const Vec3 kUnitY{0.0, 1.0, 0.0};
-
-struct ContactPush {
-    Vec3 pushA, pushB;
-    double weight = 0.0;
-    bool valid = false;
-};
 
 // One call of the collision stage.
 class CollisionStage {
@@ -103,7 +92,7 @@ public:
           execution_(execution),
           scale_{settings.scaleX, settings.scaleY, settings.scaleZ},
           strength_(clampUnit(settings.collisionStrength)),
-          pairList_(collectPairs(bind, poses, collisionWeights)),
+          pairList_(collisionPairList(bind, poses, collisionWeights)),
           pairs_(pairList_->pairs),
           pairWeights_(pairList_->pairWeights) {}
 
@@ -113,9 +102,6 @@ public:
     std::vector<UnresolvedContact> measure();
 
 private:
-    static std::shared_ptr<const CollisionPairList> collectPairs(const BindData& bind,
-                                                                 const std::vector<IslandPose>& poses,
-                                                                 const std::vector<double>& collisionWeights);
     // Everything before the iterations: cache, preparation, shapes, normals, slide axes, and the
     // bulk preparation of large binds.
     void prepare();
@@ -180,6 +166,7 @@ private:
     std::size_t capacity_ = kContactMapCapacity;  // of every per-pair list and map
     std::vector<Vec3> normals_;                   // per island: unit pose normal (fallback +y)
     std::shared_ptr<ContactReferenceCache> cache_;
+    std::shared_ptr<const std::vector<Shape>> restShapes_;  // held while references may be measured
     PreparationState preparation_;
     std::shared_ptr<const std::vector<Shape>> shapesHolder_;
     const std::vector<Shape>* shapes_ = nullptr;
@@ -209,57 +196,6 @@ private:
     bool moved_ = false;
     bool pushed_ = false;  // some island received a push in some pass
 };
-
-bool sameInputs(const CollisionPairList& list, const BindData& bind, const std::vector<IslandPose>& poses,
-                const std::vector<double>& collisionWeights) {
-    if (list.edges.size() != bind.collisionEdges.size() || list.validPoses.size() != poses.size() ||
-        list.weights.size() != collisionWeights.size())
-        return false;
-    for (std::size_t k = 0; k < list.edges.size(); ++k)
-        if (list.edges[k].a != bind.collisionEdges[k].a || list.edges[k].b != bind.collisionEdges[k].b)
-            return false;
-    for (std::size_t i = 0; i < poses.size(); ++i)
-        if ((list.validPoses[i] != 0) != poses[i].valid) return false;
-    // Bit for bit: a NaN weight is the same input as itself.
-    return collisionWeights.empty() || std::memcmp(list.weights.data(), collisionWeights.data(),
-                                                   collisionWeights.size() * sizeof(double)) == 0;
-}
-
-std::shared_ptr<const CollisionPairList> CollisionStage::collectPairs(
-    const BindData& bind, const std::vector<IslandPose>& poses, const std::vector<double>& collisionWeights) {
-    // The previous solve's list, while the edges, validities and weights it was made of hold.
-    if (const auto cache = std::atomic_load(&bind.contactCache)) {
-        auto previous = std::atomic_load(&cache->pairList);
-        if (previous && sameInputs(*previous, bind, poses, collisionWeights)) return previous;
-    }
-    auto list = std::make_shared<CollisionPairList>();
-    list->edges.reserve(bind.collisionEdges.size());
-    for (const NeighborEdge& e : bind.collisionEdges) list->edges.push_back({e.a, e.b});
-    list->validPoses.reserve(poses.size());
-    for (const IslandPose& pose : poses) list->validPoses.push_back(pose.valid ? 1 : 0);
-    list->weights = collisionWeights;
-
-    std::vector<IslandPair>& pairs = list->pairs;
-    const auto n = static_cast<std::int64_t>(bind.islands.size());
-    pairs.reserve(bind.collisionEdges.size());
-    for (const NeighborEdge& e : bind.collisionEdges) {
-        if (e.a < 0 || e.b < 0 || e.a == e.b || e.a >= n || e.b >= n) continue;
-        if (!poses[static_cast<std::size_t>(e.a)].valid || !poses[static_cast<std::size_t>(e.b)].valid)
-            continue;
-        const double w = std::min(islandWeight(collisionWeights, static_cast<std::size_t>(e.a), 1.0),
-                                  islandWeight(collisionWeights, static_cast<std::size_t>(e.b), 1.0));
-        if (!(w > kSolverEpsilon)) continue;
-        pairs.push_back({std::min(e.a, e.b), std::max(e.a, e.b)});
-    }
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    list->pairWeights.reserve(pairs.size());
-    for (const IslandPair& p : pairs)
-        list->pairWeights.push_back(
-            std::min(islandWeight(collisionWeights, static_cast<std::size_t>(p.a), 1.0),
-                     islandWeight(collisionWeights, static_cast<std::size_t>(p.b), 1.0)));
-    return list;
-}
 
 void CollisionStage::prepareShapes() {
     const std::size_t n = bind_.islands.size();
@@ -299,7 +235,8 @@ void CollisionStage::prepareShapes() {
 const ContactReference& CollisionStage::reference(std::size_t p, ContactReference& spare) {
     if (const ContactReference* stored = storedReference(p)) return *stored;
     const IslandPair& pair = pairs_[p];
-    spare = contactReference(*cache_, pair, *shapes_, work_.islands[static_cast<std::size_t>(pair.a)].matrix,
+    spare = contactReference(bindReference(*cache_, pair, restShapes_.get()), pair, *shapes_,
+                             work_.islands[static_cast<std::size_t>(pair.a)].matrix,
                              work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
     if (references_.size() >= capacity_) return spare;
     storeReference(p, std::move(spare));
@@ -323,42 +260,14 @@ ContactPush CollisionStage::contactResponse(std::size_t p, const ContactReferenc
                                             double cap) const {
     const IslandPair& pair = pairs_[p];
     const auto ia = static_cast<std::size_t>(pair.a), ib = static_cast<std::size_t>(pair.b);
-    const Shape& a = shape(pair.a);
-    const Shape& b = shape(pair.b);
-    const Vec3& da = offsets[ia];
-    const Vec3& db = offsets[ib];
-    const Vec3 relative = db - da;
-    const double damping = 1.0 / (std::max(settings_.collisionSoftness, 0.0) + 1.0);
-    const double depthScale = std::max(tolerance, 0.5 * std::min(a.minWidth, b.minWidth));
     const bool slide = !slideAxes_.empty();
-
-    ContactPush push;
-    for (int k = 0; k < reference.planeCount; ++k) {
-        const ContactPlane& plane = reference.planes[static_cast<std::size_t>(k)];
-        const double excess = std::min(plane.excess - dot(plane.normal, relative), cap);
-        if (!(excess > tolerance)) continue;
-        SplitMotion motion = splitMotion(plane.normal, normals_[ia], normals_[ib], settings_.collisionLift);
-        if (slide) {
-            motion.a = dampAcrossSlide(slideAxes_[ia], motion.a);
-            motion.b = dampAcrossSlide(slideAxes_[ib], motion.b);
-        }
-        const double closing = dot(plane.normal, motion.b - motion.a);
-        if (!(closing > kContactDirectionEpsilon)) continue;
-        double step = (excess - tolerance) / std::max(closing, kStepRamp);
-        if (!reference.restOverlapping) {
-            StepLimitVisitor limit(motion.b - motion.a, relative, depthScale, step);
-            visitSeparatingAxes(a, b, geometry, budget, limit);
-            step = limit.step * limit.factor;
-        }
-        push.pushA += (work_.limitOffset(ia, da + motion.a * step) - da) * damping;
-        push.pushB += (work_.limitOffset(ib, db + motion.b * step) - db) * damping;
-        push.valid = true;
-    }
-    if (reference.planeCount > 0) {
-        push.pushA = push.pushA / static_cast<double>(reference.planeCount);
-        push.pushB = push.pushB / static_cast<double>(reference.planeCount);
-    }
-    return push;
+    const ContactSide a{&shape(pair.a), offsets[ia], normals_[ia], slide ? &slideAxes_[ia] : nullptr};
+    const ContactSide b{&shape(pair.b), offsets[ib], normals_[ib], slide ? &slideAxes_[ib] : nullptr};
+    const auto limit = [&](int side, const Vec3& offset) {
+        return work_.limitOffset(side == 0 ? ia : ib, offset);
+    };
+    return vorlan::contactResponse(a, b, reference, geometry, budget, tolerance, cap,
+                                   settings_.collisionSoftness, settings_.collisionLift, limit);
 }
 
 ContactPush CollisionStage::computeContact(std::size_t p, const ContactReference& reference,
@@ -460,7 +369,7 @@ void CollisionStage::bulkPreparation() {
     const std::vector<char> found = findBindReferences(*cache_, pairs_.data(), working, bound.data());
     forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
         const IslandPair& pair = pairs_[p];
-        if (!found[p]) bound[p] = bindReference(*cache_, pair);
+        if (!found[p]) bound[p] = bindReference(*cache_, pair, restShapes_.get());
         computed[p] =
             contactReference(bound[p], pair, *shapes_, work_.islands[static_cast<std::size_t>(pair.a)].matrix,
                              work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
@@ -479,6 +388,12 @@ void CollisionStage::bulkPreparation() {
         if (ref.planeCount == 0 || linearPenetration(ref, offset(pair.a), offset(pair.b)) > tolerance)
             candidates[p] = geometry(p);
         if (candidates[p]) ++candidateCount;
+    }
+    // Every reference is measured and stored: the rest shapes are not read again by this solve, and
+    // need not live through the rest of it.
+    if (allReferencesStored_) {
+        releaseRestShapesIfDone(*cache_, pairs_);
+        restShapes_.reset();
     }
     // The budget is shared among the pairs that are tested, not all pairs: a slot smaller than a
     // pair's axes (some 70 to 80 for two plates) would leave every penetrating pair to be walked
@@ -761,6 +676,11 @@ void CollisionStage::iterate() {
 void CollisionStage::prepare() {
     const std::size_t n = bind_.islands.size();
     cache_ = acquireContactCache(bind_, settings_, execution_);
+    // Rest shapes are read only to measure missing references; once released they are rebuilt
+    // only when some pair still lacks its reference.
+    restShapes_ = std::atomic_load(&cache_->restShapes);
+    if (!restShapes_ && !allReferencesCached(*cache_, pairs_))
+        restShapes_ = restShapesOf(*cache_, bind_, settings_, execution_);
     if (std::atomic_load(&cache_->pairList) != pairList_) std::atomic_store(&cache_->pairList, pairList_);
     preparation_ = loadPreparation(*cache_, preparationKey(bind_, poses_, settings_));
     capacity_ = contactMapCapacity(pairs_.size());
@@ -799,6 +719,7 @@ void CollisionStage::run() {
         diagnostics_->converged = checkContacts(work_.offsets, &diagnostics_->unresolvedContacts);
     }
     publishPreparation(*cache_, std::move(preparation_), shapesHolder_);
+    releaseRestShapesIfDone(*cache_, pairs_);
 }
 
 std::vector<UnresolvedContact> CollisionStage::measure() {
@@ -806,70 +727,11 @@ std::vector<UnresolvedContact> CollisionStage::measure() {
     std::vector<UnresolvedContact> contacts;
     checkContacts(work_.offsets, &contacts);
     publishPreparation(*cache_, std::move(preparation_), shapesHolder_);
+    releaseRestShapesIfDone(*cache_, pairs_);
     return contacts;
 }
 
 }  // namespace
-
-SlideAxes computeSlideAxes(const BindIsland& island, const IslandPose& pose, const SolveSettings& settings,
-                           const Matrix4& islandMatrix) {
-    SlideAxes axes;
-    if (!pose.valid || !(settings.collisionSlideBias > 0.0)) return axes;
-
-    // Area moments of the closed outline (Green's theorem over its edges).
-    double s0 = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    const std::size_t count = island.hull.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const Point& p = island.hull[i];
-        const Point& q = island.hull[(i + 1) % count];
-        const double f = p.x * q.y - q.x * p.y;
-        s0 += f;
-        sx += (p.x + q.x) * f;
-        sy += (p.y + q.y) * f;
-        sxx += (p.x * p.x + p.x * q.x + q.x * q.x) * f;
-        syy += (p.y * p.y + p.y * q.y + q.y * q.y) * f;
-        sxy += (2.0 * p.x * p.y + p.x * q.y + q.x * p.y + 2.0 * q.x * q.y) * f;
-    }
-    if (!(std::fabs(s0) > kOutlineMomentEpsilon)) return axes;
-    const double cx = sx / (3.0 * s0), cy = sy / (3.0 * s0);
-    const double vxx = sxx / (6.0 * s0) - cx * cx;
-    const double vyy = syy / (6.0 * s0) - cy * cy;
-    const double vxy = sxy / (12.0 * s0) - cx * cy;
-    const double anisotropy = std::min(
-        std::hypot(vxx - vyy, 2.0 * vxy) / std::max(vxx + vyy, kOutlineMomentEpsilon) / kFullAnisotropy, 1.0);
-    if (!(anisotropy > kSolverEpsilon)) return axes;
-
-    const Vec3 normal = normalizedOr(pose.normal, kUnitY, kSolverEpsilon);
-    const Vec3& axis = island.footprintAxis;
-    Vec3 m =
-        Vec3{axis.x * settings.scaleX, axis.y * settings.scaleY, axis.z * settings.scaleZ} * islandMatrix;
-    m = m - normal * dot(normal, m);
-    const double length2 = m.lengthSquared();
-    if (!(length2 > kOutlineMomentEpsilon)) return axes;
-    axes.longAxis = m / std::sqrt(length2);
-    axes.crossAxis = normalizedOr(cross(normal, axes.longAxis), kUnitY, kSolverEpsilon);
-    const double scale2 = std::max({settings.scaleX * settings.scaleX, settings.scaleY * settings.scaleY,
-                                    settings.scaleZ * settings.scaleZ, kOutlineMomentEpsilon});
-    axes.strength =
-        clampUnit(settings.collisionSlideBias) * anisotropy * length2 / (scale2 * kLongAxisFade + length2);
-    return axes;
-}
-
-Vec3 preferSlide(const SlideAxes& axes, const Vec3& candidate, const Vec3& anchor) {
-    const Vec3 drift = candidate - anchor;
-    Vec3 result = candidate;
-    result -= axes.crossAxis *
-              ((1.0 - 1.0 / (axes.strength * kCrossDriftDamping + 1.0)) * dot(drift, axes.crossAxis));
-    result -=
-        axes.longAxis * ((1.0 - 1.0 / (axes.strength * kLongDriftDamping + 1.0)) * dot(drift, axes.longAxis));
-    return result;
-}
-
-Vec3 dampAcrossSlide(const SlideAxes& axes, const Vec3& direction) {
-    if (!(axes.strength > 0.0)) return direction;
-    return direction - axes.crossAxis * ((1.0 - 1.0 / (kCrossPushDamping * axes.strength + 1.0)) *
-                                         dot(direction, axes.crossAxis));
-}
 
 bool runCollisionStage(BindData& bind, const std::vector<IslandPose>& poses, const SolveSettings& settings,
                        const std::vector<double>& collisionWeights, SolverWork& work, double attachmentFactor,

@@ -338,9 +338,11 @@ Extrusion extrude(Shape& shape, const FootprintFrame& frame, double depth, doubl
     return e;
 }
 
-void placeHullVertices(Shape& shape, const CollisionShapeInput& in, Placement& placement) {
+// `extruded`: room for the copies extrude() adds, which a shape kept for every frame should not
+// carry when it is not extruded.
+void placeHullVertices(Shape& shape, const CollisionShapeInput& in, Placement& placement, bool extruded) {
     const Point& fc = in.footprintCenter;
-    shape.vertices.reserve(2 * in.collisionHull.size());
+    shape.vertices.reserve((extruded ? 2 : 1) * in.collisionHull.size());
     for (const Point& p : in.collisionHull)
         shape.vertices.push_back(placement.place(fc + (p - fc) * in.collisionScale));
 }
@@ -348,7 +350,7 @@ void placeHullVertices(Shape& shape, const CollisionShapeInput& in, Placement& p
 void buildHull(Shape& shape, const CollisionShapeInput& in, const FootprintFrame& frame, double depth,
                double thickness, Placement& placement, const std::vector<HullEdge>* hullEdges, bool wantEdges,
                HullTemplate* record) {
-    placeHullVertices(shape, in, placement);
+    placeHullVertices(shape, in, placement, depth < thickness);
     const std::vector<Point>& v = shape.vertices;
     const std::size_t m = v.size();
     const HullScale scale = hullScale(v);
@@ -593,14 +595,16 @@ bool moveHullShape(const CollisionShapeInput& in, const std::vector<HullEdge>& h
     if (tp.extruded != (depth < thickness)) return false;
 
     // The builder's steps in its order, each decision it would search for taken from the template.
-    placeHullVertices(shape, in, placement);
+    placeHullVertices(shape, in, placement, tp.extruded);
     const std::vector<Point>& v = shape.vertices;
     const HullScale scale = hullScale(v);
     shape.exactHull = true;  // unit scale; the template's indices are all in range
     const std::size_t triangleCount = in.collisionTriangles.size();
-    std::vector<HullFace> faces(triangleCount);
+    // Appended rather than sized: every face is written anyway, and sizing would clear them first.
+    std::vector<HullFace> faces;
+    faces.reserve(triangleCount);
     for (std::size_t t = 0; t < triangleCount; ++t) {
-        faces[t] = hullFace(v, in.collisionTriangles[t], scale);
+        faces.push_back(hullFace(v, in.collisionTriangles[t], scale));
         if (!faces[t].wellDefined) shape.exactHull = false;
     }
     shape.faceAxes.reserve(tp.faceSources.size());

@@ -43,6 +43,7 @@
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 #include "core/base/Tolerances.h"
 #include "core/solve/Solver.h"
@@ -85,9 +86,10 @@ Vec3 restNormal(const BindIsland& island) {
     return normalizedOr(island.driverNormal, kUnitY, kSolverEpsilon);
 }
 
-BindReference measureBindReference(const ContactReferenceCache& cache, const IslandPair& pair) {
-    const Shape& a = cache.restShapes[static_cast<std::size_t>(pair.a)];
-    const Shape& b = cache.restShapes[static_cast<std::size_t>(pair.b)];
+BindReference measureBindReference(const ContactReferenceCache& cache, const std::vector<Shape>& restShapes,
+                                   const IslandPair& pair) {
+    const Shape& a = restShapes[static_cast<std::size_t>(pair.a)];
+    const Shape& b = restShapes[static_cast<std::size_t>(pair.b)];
     BindReference reference;
     PairGeometry geometry;
     std::size_t budget = kReferenceBudget;
@@ -177,12 +179,19 @@ std::uint64_t shapeInputKey(const CollisionShapeInput& in) {
     return h.h;
 }
 
-std::uint64_t contactCacheKey(const BindData& bind, const SolveSettings& settings) {
+std::uint64_t contactCacheKey(const BindData& bind, const SolveSettings& settings, Execution execution) {
+    // The islands' own keys in parallel, then folded in island order: the same words in the same
+    // order as one pass over the islands.
+    const std::size_t n = bind.islands.size();
+    std::vector<std::uint64_t> islandKeys(n);
+    forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
+        islandKeys[i] = shapeInputKey(restShapeInput(bind.islands[i], settings));
+    });
     KeyHash h;
-    h.count(bind.islands.size());
-    for (const BindIsland& island : bind.islands) {
-        h.word(shapeInputKey(restShapeInput(island, settings)));
-        h.vector(restNormal(island));
+    h.count(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        h.word(islandKeys[i]);
+        h.vector(restNormal(bind.islands[i]));
     }
     return h.h;
 }
@@ -215,7 +224,7 @@ std::uint64_t preparationKey(const BindData& bind, const std::vector<IslandPose>
 
 std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const SolveSettings& settings,
                                                            Execution execution) {
-    const std::uint64_t key = contactCacheKey(bind, settings);
+    const std::uint64_t key = contactCacheKey(bind, settings, execution);
     std::shared_ptr<ContactReferenceCache> current = std::atomic_load(&bind.contactCache);
     if (current && current->key == key) return current;
 
@@ -224,7 +233,8 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
     cache->referenceCapacity = contactMapCapacity(bind.collisionEdges.size());
     cache->references.reserve(std::min(cache->referenceCapacity, bind.collisionEdges.size()));
     const std::size_t n = bind.islands.size();
-    cache->restShapes.resize(n);
+    auto restShapes = std::make_shared<std::vector<Shape>>(n);
+    std::vector<Shape>& rest = *restShapes;
     cache->restNormals.resize(n);
     const bool hulls = settings.collisionMode == CollisionMode::ConvexHull;
     if (hulls) {
@@ -238,24 +248,65 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
         c.restNormals[i] = restNormal(island);
         if (hulls) {
             c.hullEdges[i] = buildHullEdges(island);
-            c.restShapes[i] =
+            rest[i] =
                 buildCollisionShape(restShapeInput(island, settings), c.hullEdges[i], c.hullTemplates[i]);
         } else {
-            c.restShapes[i] = buildCollisionShape(restShapeInput(island, settings), nullptr, false, true);
+            rest[i] = buildCollisionShape(restShapeInput(island, settings), nullptr, false, true);
         }
     });
+    cache->restShapes = std::move(restShapes);
     std::atomic_store(&bind.contactCache, cache);
     return cache;
 }
 
+std::shared_ptr<const std::vector<Shape>> restShapesOf(ContactReferenceCache& cache, const BindData& bind,
+                                                       const SolveSettings& settings, Execution execution) {
+    if (auto held = std::atomic_load(&cache.restShapes)) return held;
+    // The cache's own build without recording templates: the recording only notes what the
+    // searches decided, so the shapes come out the same.
+    const std::size_t n = bind.islands.size();
+    auto rebuilt = std::make_shared<std::vector<Shape>>(n);
+    std::vector<Shape>& rest = *rebuilt;
+    const bool hulls = cache.hullEdges.size() == n;
+    forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
+        rest[i] = buildCollisionShape(restShapeInput(bind.islands[i], settings),
+                                      hulls ? &cache.hullEdges[i] : nullptr, false, true);
+    });
+    std::shared_ptr<const std::vector<Shape>> made = std::move(rebuilt);
+    std::atomic_store(&cache.restShapes, made);
+    return made;
+}
+
+bool allReferencesCached(ContactReferenceCache& cache, const std::vector<IslandPair>& pairs) {
+    std::shared_lock<std::shared_mutex> lock(cache.mutex);
+    for (const IslandPair& pair : pairs)
+        if (cache.references.find(pair) == cache.references.end()) return false;
+    return true;
+}
+
+void releaseRestShapesIfDone(ContactReferenceCache& cache, const std::vector<IslandPair>& pairs) {
+    if (std::atomic_load(&cache.restShapes) && allReferencesCached(cache, pairs))
+        std::atomic_store(&cache.restShapes, std::shared_ptr<const std::vector<Shape>>());
+}
+
 BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair) {
+    return bindReference(cache, pair, nullptr);
+}
+
+BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair,
+                            const std::vector<Shape>* restShapes) {
     {
         // Every evaluation looks up every pair, from parallel loops: readers share the lock.
         std::shared_lock<std::shared_mutex> lock(cache.mutex);
         const auto found = cache.references.find(pair);
         if (found != cache.references.end()) return found->second;
     }
-    const BindReference reference = measureBindReference(cache, pair);
+    const std::shared_ptr<const std::vector<Shape>> held =
+        restShapes ? nullptr : std::atomic_load(&cache.restShapes);
+    if (!restShapes) restShapes = held.get();
+    // Without rest shapes nothing can be measured: no directions, the exact tests alone judge.
+    if (!restShapes) return BindReference{};
+    const BindReference reference = measureBindReference(cache, *restShapes, pair);
     std::unique_lock<std::shared_mutex> lock(cache.mutex);
     if (cache.references.size() < cache.referenceCapacity) cache.references.emplace(pair, reference);
     return reference;
@@ -333,7 +384,38 @@ double linearPenetration(const ContactReference& reference, const Vec3& offsetA,
     return worst;
 }
 
-PreparationState loadPreparation(const ContactReferenceCache& cache, std::uint64_t key) {
+namespace {
+
+// Drops a reference that may be the last one to a previous solve's preparation, here and now,
+// before this solve builds its own. Not on another thread: a task left to free it could outlive
+// the bind, the node, and in a host the plug-in's code itself (unloading the plug-in while such a
+// task was pending crashed the process).
+void releaseAside(std::shared_ptr<const ContactReferenceCache::Preparation>&& held) {
+    held.reset();
+}
+
+// What a solve with another key still reads of a preparation: the pairs' last separating axes
+// (warm starts) and the budgets. Its shapes and stored projections
+// are of no use to it.
+std::shared_ptr<const ContactReferenceCache::Preparation> stripped(
+    const ContactReferenceCache::Preparation& p) {
+    auto kept = std::make_shared<ContactReferenceCache::Preparation>();
+    kept->key = p.key;
+    kept->budgetCap = p.budgetCap;
+    kept->budgetRemaining = p.budgetRemaining;
+    for (const auto& [pair, geometry] : p.pairGeometries) {
+        if (!geometry.hasCachedAxis) continue;
+        PairGeometry axis;
+        axis.cachedAxis = geometry.cachedAxis;
+        axis.hasCachedAxis = true;
+        kept->pairGeometries.emplace_hint(kept->pairGeometries.end(), pair, axis);
+    }
+    return kept;
+}
+
+}  // namespace
+
+PreparationState loadPreparation(ContactReferenceCache& cache, std::uint64_t key) {
     PreparationState state;
     state.key = key;
     state.previous = std::atomic_load(&cache.preparation);
@@ -343,6 +425,15 @@ PreparationState loadPreparation(const ContactReferenceCache& cache, std::uint64
         state.geometries = state.previous->pairGeometries;
         state.budgetCap = state.previous->budgetCap;
         state.budgetRemaining = state.previous->budgetRemaining;
+    } else if (state.previous && state.previous->currentShapes) {
+        // The cache keeps only what this solve reads, so the previous shapes and projections are
+        // freed before this solve makes its own (unless another solve still holds them).
+        std::shared_ptr<const ContactReferenceCache::Preparation> expected = state.previous;
+        const std::shared_ptr<const ContactReferenceCache::Preparation> kept = stripped(*state.previous);
+        if (std::atomic_compare_exchange_strong(&cache.preparation, &expected, kept)) {
+            releaseAside(std::exchange(state.previous, kept));
+            releaseAside(std::move(expected));
+        }
     }
     return state;
 }

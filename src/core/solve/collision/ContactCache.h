@@ -130,8 +130,11 @@ struct ContactReferenceCache {
         std::size_t budgetRemaining = 0;  // entries still storable
     };
 
-    std::uint64_t key = 0;                         // contactCacheKey of the bind and settings
-    std::vector<Shape> restShapes;                 // one per island, rest space
+    std::uint64_t key = 0;  // contactCacheKey of the bind and settings
+    // One per island, rest space; only measuring a bind reference reads them. Read and replaced
+    // with std::atomic_load/store: released (null) once every pair of a solve has its reference
+    // cached, rebuilt by restShapesOf when a reference must be measured again.
+    std::shared_ptr<const std::vector<Shape>> restShapes;
     std::vector<Vec3> restNormals;                 // per island: unit driverNormal (fallback +y)
     std::vector<std::vector<HullEdge>> hullEdges;  // per island; empty unless built for ConvexHull
     std::vector<HullTemplate> hullTemplates;       // per island, recorded on its rest shape; as hullEdges
@@ -156,7 +159,8 @@ std::uint64_t shapeInputKey(const CollisionShapeInput& input);
 // The cache key of a bind: the island count and, per island, the key of its rest shape input
 // and its rest normal - everything the cache's rest shapes, rest normals and
 // hull edges are made of. Poses do not enter.
-std::uint64_t contactCacheKey(const BindData& bind, const SolveSettings& settings);
+std::uint64_t contactCacheKey(const BindData& bind, const SolveSettings& settings,
+                              Execution execution = Execution::Automatic);
 
 // Key of a preparation: the settings and inputs current shapes depend on besides the cache key
 // (island scale, rotation strength, normal offset, collision scale, samples, poses).
@@ -169,12 +173,29 @@ std::uint64_t preparationKey(const BindData& bind, const std::vector<IslandPose>
 std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const SolveSettings& settings,
                                                            Execution execution = Execution::Automatic);
 
+// The cache's rest shapes, rebuilt (the same bits as the cache's own build) and stored when they
+// were released.
+std::shared_ptr<const std::vector<Shape>> restShapesOf(ContactReferenceCache& cache, const BindData& bind,
+                                                       const SolveSettings& settings,
+                                                       Execution execution = Execution::Automatic);
+
+// Releases the cache's rest shapes when every one of these pairs has its bind reference cached:
+// no solve of them measures a reference again. Solves that hold the shapes keep their own.
+void releaseRestShapesIfDone(ContactReferenceCache& cache, const std::vector<IslandPair>& pairs);
+
 // The rest overlap of islands a < b: cached under the mutex, otherwise measured on the rest
 // shapes (outside the mutex) and inserted while the cache holds fewer than referenceCapacity
-// references. A pair overlapping at rest gets the cheapest direction of
-// separation with motion kept in the surface planes and, when not parallel to it, the cheapest
-// with free motion; any other pair one record along the centroid direction with overlap 0.
+// references. The rest shapes measured on are the given ones, or the cache's when null; a pair
+// that cannot be measured because both are missing gets a reference without records (its
+// planes are empty, and exact tests alone judge it). A pair overlapping at rest gets the cheapest direction
+// of separation with motion kept in the surface planes and, when not parallel to it, the cheapest with free
+// motion; any other pair one record along the centroid direction with overlap 0.
 BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair);
+BindReference bindReference(ContactReferenceCache& cache, const IslandPair& pair,
+                            const std::vector<Shape>* restShapes);
+
+// Whether every one of these pairs has its bind reference cached.
+bool allReferencesCached(ContactReferenceCache& cache, const std::vector<IslandPair>& pairs);
 
 // The contact planes of a pair for this solve: each usable bind record, measured in the scaled
 // rest frame and turned to world space by each island's collision matrix, gives one plane per
@@ -213,8 +234,10 @@ struct PreparationState {
 
 // Loads the cache's latest preparation. A reusable one supplies its shapes, a copy of its pair
 // geometries (projection storage shared copy-on-write) and its budgets; otherwise the map starts
-// empty and the budgets are left for initialiseBudget.
-PreparationState loadPreparation(const ContactReferenceCache& cache, std::uint64_t key);
+// empty, the budgets are left for initialiseBudget, and the cache's preparation is replaced by
+// one without shapes and stored projections (a new object: the old one is never modified), so
+// that they are freed - on another thread when there is one - before this solve builds its own.
+PreparationState loadPreparation(ContactReferenceCache& cache, std::uint64_t key);
 
 // budgetCap = budgetRemaining = 16 entries per face axis of the current shapes, clamped to
 // [kBudgetFloor, kBudgetCeiling].

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -14,7 +15,8 @@
 #include "core/fit/IslandFit.h"
 #include "core/solve/Solver.h"
 #include "core/solve/collision/ContactCache.h"
-#include "core/solve/collision/detail/CollisionResolve.h"
+#include "core/solve/collision/detail/SlidePreference.h"
+#include "core/solve/detail/SolverWork.h"
 #include "support/ContactOracle.h"
 #include "support/ConvexFixtures.h"
 #include "support/SyntheticCreature.h"
@@ -669,6 +671,31 @@ TEST_F(CreatureCollision, ResultsDependOnNeitherThreadsNorCaches) {
         EXPECT_EQ(std::atomic_load(&std::atomic_load(&b.contactCache)->preparation)->budgetRemaining == 0,
                   row.budget == 0);
     }
+}
+
+// Rest shapes are read only to measure bind references: a solve that leaves every pair's reference
+// cached releases them, and one that must measure again rebuilds them, bit for bit, and gets the
+// same offsets.
+TEST_F(CreatureCollision, RestShapesLiveWhileReferencesAreMeasured) {
+    BindData b = fresh();
+    const auto cache = acquireContactCache(b, settings());
+    const auto built = std::atomic_load(&cache->restShapes);
+    ASSERT_TRUE(built);
+    const std::vector<Vec3> first = solve(b, 0);
+    ASSERT_EQ(std::atomic_load(&b.contactCache), cache);
+    EXPECT_FALSE(std::atomic_load(&cache->restShapes));
+
+    {
+        std::unique_lock<std::shared_mutex> lock(cache->mutex);
+        cache->references.clear();
+    }
+    const auto rebuilt = restShapesOf(*cache, b, settings());
+    ASSERT_EQ(rebuilt->size(), built->size());
+    for (std::size_t i = 0; i < built->size(); ++i)
+        ASSERT_EQ(fixtures::shapeBits((*rebuilt)[i]), fixtures::shapeBits((*built)[i])) << "island " << i;
+    std::atomic_store(&cache->restShapes, std::shared_ptr<const std::vector<Shape>>());
+    EXPECT_TRUE(sameBits(solve(b, 0), first));
+    EXPECT_FALSE(std::atomic_load(&cache->restShapes));  // every reference measured again, released again
 }
 
 // Every frame's shapes are the rest shapes' decisions replayed on the moved hulls: on the creature,

@@ -308,7 +308,7 @@ TEST(ContactCache, CacheKeyFollowsTheCachedRestData) {
         bind.contactCache.reset();
         const auto cache = acquireContactCache(bind, settings);
         std::string bits;
-        for (const Shape& shape : cache->restShapes) bits += fixtures::shapeBits(shape);
+        for (const Shape& shape : *cache->restShapes) bits += fixtures::shapeBits(shape);
         bits.append(reinterpret_cast<const char*>(cache->restNormals.data()),
                     cache->restNormals.size() * sizeof(Vec3));
         for (const auto& edges : cache->hullEdges)
@@ -399,7 +399,7 @@ TEST(ContactCache, AcquireReusesTheCacheWhileTheKeyHolds) {
     const auto first = acquireContactCache(bind, settings);
     ASSERT_TRUE(first);
     EXPECT_EQ(std::atomic_load(&bind.contactCache), first);
-    ASSERT_EQ(first->restShapes.size(), 2u);
+    ASSERT_EQ(first->restShapes->size(), 2u);
     EXPECT_EQ(first->hullEdges.size(), 2u);
     EXPECT_EQ(acquireContactCache(bind, settings), first);
 
@@ -561,10 +561,20 @@ TEST(ContactCache, PairGeometriesFollowTheBudgetAndWarmStart) {
     EXPECT_EQ(reused.budgetRemaining, 1234u);
     EXPECT_EQ(getPairGeometry({0, 1}, reused), &reused.geometries.at(IslandPair{0, 1}));
 
-    // Another key: the map starts empty and new geometries take the old separating axis.
+    // Another key: the map starts empty and new geometries take the old separating axis. The
+    // cache keeps only that of the old preparation, so its shapes and projections can be freed
+    // before the new shapes are built; the old object itself is not changed.
     PreparationState next = loadPreparation(cache, 8);
     EXPECT_FALSE(next.reusable);
     EXPECT_TRUE(next.geometries.empty());
+    const auto kept = std::atomic_load(&cache.preparation);
+    EXPECT_NE(kept, previous);
+    EXPECT_EQ(kept->key, 7u);
+    EXPECT_EQ(kept->currentShapes, nullptr);
+    ASSERT_EQ(kept->pairGeometries.size(), 1u);
+    EXPECT_EQ(kept->pairGeometries.at(IslandPair{0, 1}).cachedAxis, (Vec3{0, 1, 0}));
+    EXPECT_EQ(kept->pairGeometries.at(IslandPair{0, 1}).storage, nullptr);
+    EXPECT_FALSE(loadPreparation(cache, 7).reusable);  // without shapes it is not reused
     std::vector<Shape> shapes(3);
     shapes[0].faceAxes.resize(10);
     initialiseBudget(next, shapes);

@@ -1,7 +1,7 @@
 // Internal to the solver: the slide preference of the collision stage (runCollisionStage in
-// SolverWork.h). An island whose footprint is elongated prefers to move along its long axis:
-// pushes across it are damped, and so is its drift across and along it from where the stage
-// found it.
+// SolverWork.h), free functions of one island's footprint and pose. An island whose footprint is elongated
+// prefers to move along its long axis: pushes across it are damped, and so is its drift across and along it
+// from where the stage found it.
 #pragma once
 
 #include "core/base/Math.h"
