@@ -386,14 +386,6 @@ double linearPenetration(const ContactReference& reference, const Vec3& offsetA,
 
 namespace {
 
-// Drops a reference that may be the last one to a previous solve's preparation, here and now,
-// before this solve builds its own. Not on another thread: a task left to free it could outlive
-// the bind, the node, and in a host the plug-in's code itself (unloading the plug-in while such a
-// task was pending crashed the process).
-void releaseAside(std::shared_ptr<const ContactReferenceCache::Preparation>&& held) {
-    held.reset();
-}
-
 // What a solve with another key still reads of a preparation: the pairs' last separating axes
 // (warm starts) and the budgets. Its shapes and stored projections
 // are of no use to it.
@@ -427,12 +419,14 @@ PreparationState loadPreparation(ContactReferenceCache& cache, std::uint64_t key
         state.budgetRemaining = state.previous->budgetRemaining;
     } else if (state.previous && state.previous->currentShapes) {
         // The cache keeps only what this solve reads, so the previous shapes and projections are
-        // freed before this solve makes its own (unless another solve still holds them).
+        // freed before this solve makes its own (unless another solve still holds them). Here and
+        // now, not in a task on another thread: such a task could outlive the bind, the node, and in
+        // a host the plug-in's code itself (unloading the plug-in while one was pending crashed it).
         std::shared_ptr<const ContactReferenceCache::Preparation> expected = state.previous;
         const std::shared_ptr<const ContactReferenceCache::Preparation> kept = stripped(*state.previous);
         if (std::atomic_compare_exchange_strong(&cache.preparation, &expected, kept)) {
-            releaseAside(std::exchange(state.previous, kept));
-            releaseAside(std::move(expected));
+            state.previous = kept;
+            expected.reset();
         }
     }
     return state;
