@@ -33,7 +33,10 @@
 // allows; large binds front-load that storage for the pairs that penetrate ("bulk preparation"),
 // spreading the budget evenly in sweeps. Budgets and stored data change only how much is
 // recomputed, never a result. Current hull shapes replay their rest shape's axis decisions
-// (moveHullShape), and the pair list is kept in the cache while its inputs hold. The parallel
+// (moveHullShape) in two steps: every shape is placed (what bounds and planes read), and gets its
+// axes only when a pair test is about to walk it - most pairs are cleared by bounds and planes
+// alone. Shapes published for reuse are never modified: a solve that needs axes they lack
+// completes its own copy. The pair list is kept in the cache while its inputs hold. The parallel
 // loops (shapes, references, penetration flags, sweeps, judging which pairs a pass pushes,
 // contact precomputation) write only their own slot; the sums of the pushes are serial and keep
 // pair order, so results are bit-identical with any number of threads.
@@ -106,6 +109,12 @@ private:
     // bulk preparation of large binds.
     void prepare();
     void prepareShapes();
+    // The axes of both islands of pair p, made now where missing. Shapes are not referenced across
+    // it: the first completion in shapes this solve did not make copies them.
+    void readyPair(std::size_t p);
+    // The same for many pairs (indices into pairs_), the islands completed in parallel.
+    void readyPairs(const std::vector<std::size_t>& pairs);
+    void completeShapes(const std::vector<std::size_t>& islands);
     void bulkPreparation();
     void completionSweeps(std::vector<char>& penetrating, std::size_t working);
     void iterate();
@@ -170,6 +179,11 @@ private:
     PreparationState preparation_;
     std::shared_ptr<const std::vector<Shape>> shapesHolder_;
     const std::vector<Shape>* shapes_ = nullptr;
+    // The shapes when this solve made them (or copied them to add axes): it may complete them.
+    std::shared_ptr<std::vector<Shape>> ownShapes_;
+    // Per island: its shape has its axes. Moved hulls get them only when a pair test needs them
+    // (readyPair, readyPairs): most pairs are cleared by their bounds and planes alone.
+    std::vector<char> axesReady_;
     std::vector<ShapeBounds> bounds_;          // per island, packed from the shapes for the pair scans
     std::vector<SlideAxes> slideAxes_;         // per island, only with a slide bias
     std::vector<Vec3> anchors_;                // per island, only with a slide bias
@@ -201,21 +215,33 @@ void CollisionStage::prepareShapes() {
     const std::size_t n = bind_.islands.size();
     if (preparation_.reusable) {
         shapesHolder_ = preparation_.currentShapes;
+        axesReady_ = preparation_.axesReady;
+        if (axesReady_.size() != n) axesReady_.assign(n, 1);
     } else {
         auto built = std::make_shared<std::vector<Shape>>(n);
         std::vector<Shape>& shapes = *built;
         const ContactReferenceCache& cache = *cache_;
         const bool hulls = !cache.hullEdges.empty() && cache.hullTemplates.size() == n;
+        axesReady_.assign(n, 1);
         forEachIndex(n, kSolverParallelFrom, execution_, [&](std::size_t i) {
             const IslandPose& pose = poses_[i];
             if (!pose.valid) return;
             const CollisionShapeInput input =
                 collisionShapeInput(bind_.islands[i], pose.matrix, pose.normal, settings_);
-            // A hull moved rigidly is its rest shape's decisions replayed, bit for bit the built one.
-            if (hulls && moveHullShape(input, cache.hullEdges[i], cache.hullTemplates[i], shapes[i])) return;
+            // A hull moved rigidly is its rest shape's decisions replayed, bit for bit the built one;
+            // its axes wait until a pair test needs them.
+            if (hulls && placeMovedHull(input, cache.hullTemplates[i], shapes[i])) {
+                axesReady_[i] = 0;
+                return;
+            }
             shapes[i] = buildCollisionShape(input, hulls ? &cache.hullEdges[i] : nullptr, false, true);
         });
-        initialiseBudget(preparation_, shapes);
+        // A moved hull gets one face axis per template source (or is built whole).
+        std::size_t faces = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            faces += axesReady_[i] ? shapes[i].faceAxes.size() : cache.hullTemplates[i].faceSources.size();
+        initialiseBudget(preparation_, faces);
+        ownShapes_ = built;
         shapesHolder_ = std::move(built);
     }
     shapes_ = shapesHolder_.get();
@@ -230,6 +256,51 @@ void CollisionStage::prepareShapes() {
         while (it != preparation_.geometries.end() && it->first < pairs_[p]) ++it;
         if (it != preparation_.geometries.end() && it->first == pairs_[p]) geometries_[p] = &it->second;
     }
+}
+
+void CollisionStage::completeShapes(const std::vector<std::size_t>& islands) {
+    if (islands.empty()) return;
+    if (!ownShapes_) {
+        // Published shapes are never modified: this solve completes its own copy, and publishes it.
+        ownShapes_ = std::make_shared<std::vector<Shape>>(*shapesHolder_);
+        shapesHolder_ = ownShapes_;
+        shapes_ = ownShapes_.get();
+    }
+    std::vector<Shape>& shapes = *ownShapes_;
+    const ContactReferenceCache& cache = *cache_;
+    forEachIndex(islands.size(), kSolverParallelFrom, execution_, [&](std::size_t k) {
+        const std::size_t i = islands[k];
+        const IslandPose& pose = poses_[i];
+        const CollisionShapeInput input =
+            collisionShapeInput(bind_.islands[i], pose.matrix, pose.normal, settings_);
+        // Where a flat-face decision differs from the rest shape's, the builder decides (its
+        // vertices, bounds and arrays are the same bits as the moved ones).
+        if (!completeMovedHull(input, cache.hullEdges[i], cache.hullTemplates[i], shapes[i]))
+            shapes[i] = buildCollisionShape(input, &cache.hullEdges[i], false, true);
+    });
+    for (const std::size_t i : islands) axesReady_[i] = 1;
+}
+
+void CollisionStage::readyPair(std::size_t p) {
+    const auto a = static_cast<std::size_t>(pairs_[p].a), b = static_cast<std::size_t>(pairs_[p].b);
+    if (axesReady_[a] && axesReady_[b]) return;
+    std::vector<std::size_t> islands;
+    if (!axesReady_[a]) islands.push_back(a);
+    if (!axesReady_[b]) islands.push_back(b);
+    completeShapes(islands);
+}
+
+void CollisionStage::readyPairs(const std::vector<std::size_t>& pairs) {
+    std::vector<std::size_t> islands;
+    for (const std::size_t p : pairs) {
+        for (const std::int32_t island : {pairs_[p].a, pairs_[p].b}) {
+            const auto i = static_cast<std::size_t>(island);
+            if (axesReady_[i]) continue;
+            axesReady_[i] = 1;  // listed once
+            islands.push_back(i);
+        }
+    }
+    completeShapes(islands);
 }
 
 const ContactReference& CollisionStage::reference(std::size_t p, ContactReference& spare) {
@@ -250,6 +321,8 @@ void CollisionStage::storeReference(std::size_t p, ContactReference&& reference)
 }
 
 PairGeometry* CollisionStage::geometry(std::size_t p) {
+    // A pair with a geometry is walked: its shapes have their axes (activity relies on it).
+    readyPair(p);
     if (!geometries_[p]) geometries_[p] = getPairGeometry(pairs_[p], preparation_);
     return geometries_[p];
 }
@@ -301,9 +374,9 @@ ContactPush CollisionStage::computeContact(std::size_t p, const ContactReference
 
 double CollisionStage::exactExcess(std::size_t p, const ContactReference& reference,
                                    const std::vector<Vec3>& offsets) {
+    PairGeometry* stored = geometry(p);  // completes the shapes first
     const IslandPair& pair = pairs_[p];
     PairGeometry scratch = scratchPairGeometry();
-    PairGeometry* stored = geometry(p);
     const double depth = pairPenetration(shape(pair.a), offsets[static_cast<std::size_t>(pair.a)],
                                          shape(pair.b), offsets[static_cast<std::size_t>(pair.b)],
                                          stored ? *stored : scratch, preparation_.budgetRemaining);
@@ -317,18 +390,24 @@ bool CollisionStage::checkContacts(const std::vector<Vec3>& offsets,
     for (std::size_t p = 0; p < pairs_.size(); ++p) {
         const IslandPair& pair = pairs_[p];
         const ContactReference& ref = reference(p, spare);
-        const Shape& a = shape(pair.a);
-        const Shape& b = shape(pair.b);
-        const double allowed =
-            std::max({a.epsilon, b.epsilon, std::min(a.contactTolerance, b.contactTolerance),
-                      ref.planeCount > 0 ? kResolvedSlack * ref.tolerance : 0.0});
+        const double planeAllowance = ref.planeCount > 0 ? kResolvedSlack * ref.tolerance : 0.0;
         // The planes bound the exact excess of a pair that keeps no overlap, so they may clear it
         // unmeasured. For a pair overlapping at rest they only tell whether a push could act:
         // enough to end the iterations, while the listed contacts are measured exactly.
-        if (ref.planeCount > 0 && !(unresolved && ref.restOverlapping) &&
-            linearPenetration(ref, offsets[static_cast<std::size_t>(pair.a)],
-                              offsets[static_cast<std::size_t>(pair.b)]) <= allowed)
-            continue;
+        const bool planesMayClear = ref.planeCount > 0 && !(unresolved && ref.restOverlapping);
+        double linear = 0.0;
+        if (planesMayClear) {
+            linear = linearPenetration(ref, offsets[static_cast<std::size_t>(pair.a)],
+                                       offsets[static_cast<std::size_t>(pair.b)]);
+            // What is allowed is at least this much, known without the shapes' widths (their axes).
+            if (linear <= std::max({shape(pair.a).epsilon, shape(pair.b).epsilon, planeAllowance})) continue;
+        }
+        readyPair(p);
+        const Shape& a = shape(pair.a);
+        const Shape& b = shape(pair.b);
+        const double allowed = std::max(
+            {a.epsilon, b.epsilon, std::min(a.contactTolerance, b.contactTolerance), planeAllowance});
+        if (planesMayClear && linear <= allowed) continue;
         const double penetration = exactExcess(p, ref, offsets);
         if (penetration > allowed) {
             resolved = false;
@@ -377,7 +456,7 @@ void CollisionStage::bulkPreparation() {
 
     std::vector<char> penetrating(working, 0);
     std::vector<PairGeometry*> candidates(working, nullptr);
-    std::size_t candidateCount = 0;
+    std::vector<std::size_t> tested;  // pairs whose planes do not clear them, in pair order
     for (std::size_t p = 0; p < working; ++p) {
         storeReference(p, std::move(computed[p]));
         allReferencesStored_ = allReferencesStored_ && referenceSlot_[p] >= 0;
@@ -386,7 +465,12 @@ void CollisionStage::bulkPreparation() {
         const IslandPair& pair = pairs_[p];
         const double tolerance = std::max(pairEpsilon(pair), ref.tolerance);
         if (ref.planeCount == 0 || linearPenetration(ref, offset(pair.a), offset(pair.b)) > tolerance)
-            candidates[p] = geometry(p);
+            tested.push_back(p);
+    }
+    readyPairs(tested);
+    std::size_t candidateCount = 0;
+    for (const std::size_t p : tested) {
+        candidates[p] = geometry(p);
         if (candidates[p]) ++candidateCount;
     }
     // Every reference is measured and stored: the rest shapes are not read again by this solve, and
@@ -541,6 +625,9 @@ void CollisionStage::precomputeContacts() {
         precomputedPairs_.clear();
         return;
     }
+    std::vector<std::size_t> taken(precomputedPairs_.size());
+    for (std::size_t k = 0; k < taken.size(); ++k) taken[k] = active_[precomputedPairs_[k]];
+    readyPairs(taken);
     const std::vector<Vec3>& offsets = work_.offsets;
     precomputed_.resize(precomputedPairs_.size());
     forEachIndex(precomputedPairs_.size(), kSolverParallelFrom, execution_, [&](std::size_t k) {
@@ -569,6 +656,7 @@ void CollisionStage::pass() {
     pushes_.assign(active_.size(), ContactPush{});
     for (std::size_t j = 0; j < active_.size(); ++j) {
         const std::size_t p = active_[j];
+        if (precomputedSlot_[j] < 0) readyPair(p);  // before the shapes are referenced
         const IslandPair& pair = pairs_[p];
         const Shape& a = shape(pair.a);
         const Shape& b = shape(pair.b);
@@ -718,7 +806,7 @@ void CollisionStage::run() {
         contacts.erase(std::unique(contacts.begin(), contacts.end()), contacts.end());
         diagnostics_->converged = checkContacts(work_.offsets, &diagnostics_->unresolvedContacts);
     }
-    publishPreparation(*cache_, std::move(preparation_), shapesHolder_);
+    publishPreparation(*cache_, std::move(preparation_), shapesHolder_, std::move(axesReady_));
     releaseRestShapesIfDone(*cache_, pairs_);
 }
 
@@ -726,7 +814,7 @@ std::vector<UnresolvedContact> CollisionStage::measure() {
     prepare();
     std::vector<UnresolvedContact> contacts;
     checkContacts(work_.offsets, &contacts);
-    publishPreparation(*cache_, std::move(preparation_), shapesHolder_);
+    publishPreparation(*cache_, std::move(preparation_), shapesHolder_, std::move(axesReady_));
     releaseRestShapesIfDone(*cache_, pairs_);
     return contacts;
 }

@@ -325,10 +325,15 @@ struct Extrusion {
     Vec3 unit, half;
 };
 
+Extrusion extrusionOf(const FootprintFrame& frame, double depth, double thickness,
+                      const Placement& placement) {
+    const Vec3 e3 = placement.scaled(frame.normal * (thickness - depth)) * placement.matrix();
+    return {normalizedOrZero(e3), e3 * 0.5};
+}
+
 Extrusion extrude(Shape& shape, const FootprintFrame& frame, double depth, double thickness,
                   const Placement& placement) {
-    const Vec3 e3 = placement.scaled(frame.normal * (thickness - depth)) * placement.matrix();
-    const Extrusion e{normalizedOrZero(e3), e3 * 0.5};
+    const Extrusion e = extrusionOf(frame, depth, thickness, placement);
     const std::size_t m = shape.vertices.size();
     for (std::size_t i = 0; i < m; ++i) {
         const Point top = shape.vertices[i] + e.half;
@@ -445,7 +450,9 @@ void buildHull(Shape& shape, const CollisionShapeInput& in, const FootprintFrame
     }
 }
 
-void computeExtras(Shape& shape, const Placement& placement) {
+// What the bounds tests and contact planes read: centroids, bounds, radius, coordinate arrays and
+// the rounding scale. Only the vertices enter.
+void computePlacedExtras(Shape& shape, const Placement& placement) {
     const std::vector<Point>& v = shape.vertices;
     const double count = static_cast<double>(v.size());
     if (placement.offsetCount > 0)
@@ -477,20 +484,31 @@ void computeExtras(Shape& shape, const Placement& placement) {
     }
 
     const double diagonal = (hi - lo).length();
-    shape.minWidth = diagonal;
+    double largestBound = 0.0;
+    for (std::size_t k = 0; k < 3; ++k)
+        largestBound = std::max({largestBound, std::fabs(lo[k]), std::fabs(hi[k])});
+    shape.epsilon = std::max(largestBound * kCoordinateUlps, diagonal * kSizeRelative);
+}
+
+// What the pair tests read besides: face intervals, widths and tolerances, and the edge arcs.
+// Needs the axes and computePlacedExtras's bounds and arrays.
+void computeAxisExtras(Shape& shape) {
+    const std::vector<Point>& v = shape.vertices;
+    shape.minWidth = (shape.boundsMax - shape.boundsMin).length();
     shape.faceIntervals.reserve(shape.faceAxes.size());
     for (const Vec3& axis : shape.faceAxes) {
         const Interval interval = projectInterval(shape, axis, v[0]);
         shape.faceIntervals.push_back(interval);
         shape.minWidth = std::min(shape.minWidth, interval.max - interval.min);
     }
-    double largestBound = 0.0;
-    for (std::size_t k = 0; k < 3; ++k)
-        largestBound = std::max({largestBound, std::fabs(lo[k]), std::fabs(hi[k])});
-    shape.epsilon = std::max(largestBound * kCoordinateUlps, diagonal * kSizeRelative);
     shape.contactTolerance = std::max(shape.minWidth * kContactRelative, shape.epsilon);
     // Only two exact hulls prune edge pairs on the Gauss map.
     if (shape.exactHull) shape.edgeArcs = edgeArcArrays(shape);
+}
+
+void computeExtras(Shape& shape, const Placement& placement) {
+    computePlacedExtras(shape, placement);
+    computeAxisExtras(shape);
 }
 
 }  // namespace
@@ -577,12 +595,10 @@ Shape buildCollisionShape(const CollisionShapeInput& in, const std::vector<HullE
     return shape;
 }
 
-bool moveHullShape(const CollisionShapeInput& in, const std::vector<HullEdge>& hullEdges,
-                   const HullTemplate& tp, Shape& shape) {
+bool placeMovedHull(const CollisionShapeInput& in, const HullTemplate& tp, Shape& shape) {
     const IslandPlacement& placed = in.placement;
     if (!tp.usable || in.collisionMode != CollisionMode::ConvexHull || in.collisionTriangles.empty() ||
-        !(placed.scale == Vec3{1.0, 1.0, 1.0}) || !rigid(placed.matrix) ||
-        tp.flatEdges.size() != hullEdges.size())
+        !(placed.scale == Vec3{1.0, 1.0, 1.0}) || !rigid(placed.matrix))
         return false;
     shape = Shape{};
     shape.soaReady = true;
@@ -593,10 +609,29 @@ bool moveHullShape(const CollisionShapeInput& in, const std::vector<HullEdge>& h
     const double depth = span.hi - span.lo;
     const double thickness = std::max(depth, in.thickness);
     if (tp.extruded != (depth < thickness)) return false;
+    // The builder's vertices: placed, then extruded when it extruded them.
+    placeHullVertices(shape, in, placement, tp.extruded);
+    if (tp.extruded) extrude(shape, frame, depth, thickness, placement);
+    computePlacedExtras(shape, placement);
+    return true;
+}
+
+bool completeMovedHull(const CollisionShapeInput& in, const std::vector<HullEdge>& hullEdges,
+                       const HullTemplate& tp, Shape& shape) {
+    if (tp.flatEdges.size() != hullEdges.size()) return false;
+    Placement placement;
+    placement.placed = in.placement;
+    const FootprintFrame frame = footprintFrame(in);
+    const HullSpan span = hullSpan(in, frame.normal);
+    const double depth = span.hi - span.lo;
+    const double thickness = std::max(depth, in.thickness);
 
     // The builder's steps in its order, each decision it would search for taken from the template.
-    placeHullVertices(shape, in, placement, tp.extruded);
-    const std::vector<Point>& v = shape.vertices;
+    // Faces, edge axes and cones come from the vertices before the extrusion: placed again (the
+    // same bits), since (v - h) + h need not give v back.
+    Shape unextruded;
+    if (tp.extruded) placeHullVertices(unextruded, in, placement, false);
+    const std::vector<Point>& v = tp.extruded ? unextruded.vertices : shape.vertices;
     const HullScale scale = hullScale(v);
     shape.exactHull = true;  // unit scale; the template's indices are all in range
     const std::size_t triangleCount = in.collisionTriangles.size();
@@ -634,7 +669,7 @@ bool moveHullShape(const CollisionShapeInput& in, const std::vector<HullEdge>& h
         }
     }
     if (tp.extruded) {
-        const Extrusion extrusion = extrude(shape, frame, depth, thickness, placement);
+        const Extrusion extrusion = extrusionOf(frame, depth, thickness, placement);
         for (const std::int32_t source : tp.faceSources)
             if (source < 0 &&
                 !appendAxis(shape.faceAxes,
@@ -643,8 +678,13 @@ bool moveHullShape(const CollisionShapeInput& in, const std::vector<HullEdge>& h
         for (const std::int32_t source : tp.edgeSources)
             if (source < 0 && !appendAxis(shape.edgeAxes, extrusion.unit)) return false;
     }
-    computeExtras(shape, placement);
+    computeAxisExtras(shape);
     return true;
+}
+
+bool moveHullShape(const CollisionShapeInput& in, const std::vector<HullEdge>& hullEdges,
+                   const HullTemplate& tp, Shape& shape) {
+    return placeMovedHull(in, tp, shape) && completeMovedHull(in, hullEdges, tp, shape);
 }
 
 Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, const Vec3& poseNormal,

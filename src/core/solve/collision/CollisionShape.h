@@ -184,6 +184,16 @@ Shape buildCollisionShape(const CollisionShapeInput& input, const std::vector<Hu
 bool moveHullShape(const CollisionShapeInput& input, const std::vector<HullEdge>& hullEdges,
                    const HullTemplate& hullTemplate, Shape& out);
 
+// moveHullShape in two steps, so that a solve makes the axes only of the shapes its pair tests
+// walk. placeMovedHull makes what the bounds tests and contact planes read (vertices, coordinate
+// arrays, centroids, bounds, radius, epsilon), answering false where moveHullShape refuses before
+// it looks at a face; completeMovedHull adds the axes, cones, face intervals, widths, tolerances
+// and edge arcs to a shape placeMovedHull made, answering false (the shape then unspecified) where
+// a flat-face decision differs from the template. Both true: the shape moveHullShape makes.
+bool placeMovedHull(const CollisionShapeInput& input, const HullTemplate& hullTemplate, Shape& out);
+bool completeMovedHull(const CollisionShapeInput& input, const std::vector<HullEdge>& hullEdges,
+                       const HullTemplate& hullTemplate, Shape& shape);
+
 // The same for collisionShapeInput(island, poseMatrix, poseNormal, settings).
 Shape buildCollisionShape(const BindIsland& island, const Matrix4& poseMatrix, const Vec3& poseNormal,
                           const SolveSettings& settings, const std::vector<HullEdge>* hullEdges,

@@ -414,6 +414,7 @@ PreparationState loadPreparation(ContactReferenceCache& cache, std::uint64_t key
     state.reusable = state.previous && state.previous->key == key && state.previous->currentShapes;
     if (state.reusable) {
         state.currentShapes = state.previous->currentShapes;
+        state.axesReady = state.previous->axesReady;
         state.geometries = state.previous->pairGeometries;
         state.budgetCap = state.previous->budgetCap;
         state.budgetRemaining = state.previous->budgetRemaining;
@@ -435,6 +436,10 @@ PreparationState loadPreparation(ContactReferenceCache& cache, std::uint64_t key
 void initialiseBudget(PreparationState& state, const std::vector<Shape>& currentShapes) {
     std::size_t faces = 0;
     for (const Shape& s : currentShapes) faces += s.faceAxes.size();
+    initialiseBudget(state, faces);
+}
+
+void initialiseBudget(PreparationState& state, std::size_t faces) {
     const std::size_t wanted =
         faces > kBudgetCeiling / kBudgetPerFaceAxis ? kBudgetCeiling : faces * kBudgetPerFaceAxis;
     state.budgetCap = state.budgetRemaining = std::max(std::min(wanted, kBudgetCeiling), kBudgetFloor);
@@ -458,10 +463,12 @@ PairGeometry* getPairGeometry(const IslandPair& pair, PreparationState& state) {
 }
 
 void publishPreparation(ContactReferenceCache& cache, PreparationState&& state,
-                        std::shared_ptr<const std::vector<Shape>> currentShapes) {
+                        std::shared_ptr<const std::vector<Shape>> currentShapes,
+                        std::vector<char> axesReady) {
     auto published = std::make_shared<ContactReferenceCache::Preparation>();
     published->key = state.key;
     published->currentShapes = std::move(currentShapes);
+    published->axesReady = std::move(axesReady);
     published->pairGeometries = std::move(state.geometries);
     published->budgetCap = state.budgetCap;
     published->budgetRemaining = state.budgetRemaining;

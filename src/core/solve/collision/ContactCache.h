@@ -125,6 +125,8 @@ struct ContactReferenceCache {
     struct Preparation {
         std::uint64_t key = 0;
         std::shared_ptr<const std::vector<Shape>> currentShapes;  // one per island, world space
+        // Per island: its current shape has its axes (see completeMovedHull); empty when all have.
+        std::vector<char> axesReady;
         PairGeometryMap pairGeometries;
         std::size_t budgetCap = 0;        // projection entries this bind may store, at most
         std::size_t budgetRemaining = 0;  // entries still storable
@@ -226,6 +228,7 @@ struct PreparationState {
     std::shared_ptr<const ContactReferenceCache::Preparation> previous;  // as loaded, or null
     bool reusable = false;  // previous has this solve's key: shapes and geometries carry over
     std::shared_ptr<const std::vector<Shape>> currentShapes;  // set when reusable
+    std::vector<char> axesReady;                              // as the previous one's, when reusable
     PairGeometryMap geometries;
     std::size_t geometryCapacity = kContactMapCapacity;  // most entries geometries may hold
     std::size_t budgetCap = 0;
@@ -242,6 +245,8 @@ PreparationState loadPreparation(ContactReferenceCache& cache, std::uint64_t key
 // budgetCap = budgetRemaining = 16 entries per face axis of the current shapes, clamped to
 // [kBudgetFloor, kBudgetCeiling].
 void initialiseBudget(PreparationState& state, const std::vector<Shape>& currentShapes);
+// The same for current shapes with this many face axes in all.
+void initialiseBudget(PreparationState& state, std::size_t faceAxes);
 
 // The stored pair geometry to use for a pair, created (with a warm start from the previous
 // preparation when that one is not reusable) when the budget is not spent and the map holds
@@ -251,6 +256,7 @@ PairGeometry* getPairGeometry(const IslandPair& pair, PreparationState& state);
 
 // Stores a new preparation (key, shapes, pair geometries, budgets) as the cache's latest.
 void publishPreparation(ContactReferenceCache& cache, PreparationState&& state,
-                        std::shared_ptr<const std::vector<Shape>> currentShapes);
+                        std::shared_ptr<const std::vector<Shape>> currentShapes,
+                        std::vector<char> axesReady = {});
 
 }  // namespace vorlan

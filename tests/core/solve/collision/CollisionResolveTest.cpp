@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <shared_mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -760,6 +761,39 @@ TEST_F(CreatureCollision, ReportsAndRemovesTheExactExcess) {
         EXPECT_EQ(fixtures::reportMismatches(measureContacts(b, poses_[0], on, {}, spacing), before), 0u);
         EXPECT_TRUE(measureContacts(b, poses_[0], off, {}, spacing).empty());  // collision off
     }
+}
+
+// A solve gives shapes their axes only where its pair tests walk; a later measure with the same
+// shapes (the preparation reused) at offsets that press other pairs together must add the
+// missing axes without touching the published shapes, and answer as a bind without a cache does.
+TEST_F(CreatureCollision, MeasuringElsewhereCompletesTheReusedShapes) {
+    SolveSettings on = settings();
+    on.collisionMode = CollisionMode::ConvexHull;
+    BindData b = fresh();
+    solveIslands(b, poses_[0], on, {}, {}, {});
+    const auto published = std::atomic_load(&std::atomic_load(&b.contactCache)->preparation);
+    const auto bitsOf = [](const std::vector<Shape>& shapes) {
+        std::string bits;
+        for (const Shape& shape : shapes) bits += fixtures::shapeBits(shape);
+        return bits;
+    };
+    const std::string before = bitsOf(*published->currentShapes);
+    // Every island pushed toward its neighbour along the tube by a third of its radius.
+    std::vector<Vec3> pressed(b.islands.size());
+    for (std::size_t i = 0; i < pressed.size(); ++i)
+        pressed[i] = Vec3{0.0, 0.0, (i % 2 == 0 ? 0.33 : -0.33) * b.islands[i].radius};
+    const std::vector<UnresolvedContact> measured = measureContacts(b, poses_[0], on, {}, pressed);
+    BindData uncached = fresh();
+    const std::vector<UnresolvedContact> expected = measureContacts(uncached, poses_[0], on, {}, pressed);
+    ASSERT_GT(expected.size(), 100u);
+    ASSERT_EQ(measured.size(), expected.size());
+    for (std::size_t k = 0; k < measured.size(); ++k) {
+        EXPECT_EQ(measured[k].islandA, expected[k].islandA);
+        EXPECT_EQ(measured[k].islandB, expected[k].islandB);
+        EXPECT_EQ(measured[k].penetration, expected[k].penetration);
+    }
+    EXPECT_EQ(fixtures::reportMismatches(measured, fixtures::exactPairExcess(b, poses_[0], on, pressed)), 0u);
+    EXPECT_EQ(bitsOf(*published->currentShapes), before);  // never modified
 }
 
 // Several evaluations of one bind at once (the deformer and a debug view, say) share its cache;

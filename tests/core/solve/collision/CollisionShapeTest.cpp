@@ -238,10 +238,25 @@ TEST(CollisionShape, MovedHullIsTheBuiltOne) {
                 collisionShapeInput(row.island, pose, fixtures::randomUnit(rng), settings);
             Shape moved;
             ASSERT_EQ(moveHullShape(input, edges, recorded, moved), row.moved);
-            if (row.moved) {
-                EXPECT_EQ(fixtures::shapeBits(moved),
-                          fixtures::shapeBits(buildCollisionShape(input, &edges, false, true)));
-            }
+            if (!row.moved) continue;
+            const Shape built = buildCollisionShape(input, &edges, false, true);
+            EXPECT_EQ(fixtures::shapeBits(moved), fixtures::shapeBits(built));
+            // The first step alone: what the bounds tests and contact planes read is already the
+            // built shape's, and the second step completes it to the whole.
+            Shape placed;
+            ASSERT_TRUE(placeMovedHull(input, recorded, placed));
+            Shape withoutAxes = built;
+            withoutAxes.faceIntervals.clear();
+            withoutAxes.faceAxes.clear();
+            withoutAxes.edgeAxes.clear();
+            withoutAxes.edgeCones.clear();
+            withoutAxes.edgeConeStart.clear();
+            withoutAxes.edgeArcs.clear();
+            withoutAxes.contactTolerance = withoutAxes.minWidth = 0.0;
+            withoutAxes.exactHull = false;
+            EXPECT_EQ(fixtures::shapeBits(placed), fixtures::shapeBits(withoutAxes));
+            ASSERT_TRUE(completeMovedHull(input, edges, recorded, placed));
+            EXPECT_EQ(fixtures::shapeBits(placed), fixtures::shapeBits(built));
         }
     }
 }
