@@ -80,6 +80,14 @@ constexpr std::size_t kSweepSlot = 4096;
 
 const Vec3 kUnitY{0.0, 1.0, 0.0};
 
+// What a pass does with a pair (CollisionStage::activity).
+enum Activity : char {
+    kIdle = 0,           // no push
+    kPushed = 1,         // a push, computed in the pass's loop
+    kPrecomputable = 2,  // a push the parallel precomputation may compute
+    kQuiet = 3,          // no push, for reasons that depend only on the pair's two offsets
+};
+
 // One call of the collision stage.
 class CollisionStage {
 public:
@@ -201,6 +209,8 @@ private:
     std::vector<double> fullShares_;             // most of its sum an island may take (<= 1)
     std::vector<ContactPush> pushes_;            // per active pair: its pushes times the pair's strength
     std::vector<char> activity_;                 // per pair: activity() in this pass
+    std::vector<Vec3> judgedAt_;                 // per island: its offset when activity_ was judged
+    std::vector<char> offsetMoved_;              // per island: its offset differs from judgedAt_
     bool allReferencesStored_ = false;           // every pair's reference is in references_
     std::vector<std::size_t> active_;            // pairs in pair order
     std::vector<char> precomputable_;            // per active pair: the parallel precomputation may take it
@@ -558,22 +568,22 @@ bool CollisionStage::geometryComplete(std::size_t p) {
 // completeness mark, so pairs may be judged in parallel.
 char CollisionStage::activity(std::size_t p, bool hullMode, ContactReference* spare) {
     const IslandPair& pair = pairs_[p];
-    if (!pairBoundsOverlap(pair, work_.offsets)) return 0;
-    if (!(pairWeights_[p] * strength_ > kSolverEpsilon)) return 0;
+    if (!pairBoundsOverlap(pair, work_.offsets)) return kQuiet;
+    if (!(pairWeights_[p] * strength_ > kSolverEpsilon)) return kQuiet;
     // Only references made before this pass may be precomputed: the pass itself would make
     // the others, in pair order.
     const bool storedBefore = storedReference(p) != nullptr;
     const ContactReference& ref = spare ? reference(p, *spare) : *storedReference(p);
     // A reference without planes gives no push.
-    if (ref.planeCount == 0) return 0;
+    if (ref.planeCount == 0) return kQuiet;
     const double excess = linearPenetration(ref, offset(pair.a), offset(pair.b));
     const double tolerance = std::max(pairEpsilon(pair), ref.tolerance);
-    if (excess <= tolerance) return 0;
+    if (excess <= tolerance) return kQuiet;
     // A pair the exact test answers "apart" without walking gets no push and changes nothing.
-    if (separatedWithoutWalking(p)) return 0;
+    if (separatedWithoutWalking(p)) return kIdle;
     const bool precomputable = hullMode && storedBefore && excess > tolerance &&
                                (preparation_.budgetRemaining == 0 || geometryComplete(p));
-    return precomputable ? 2 : 1;
+    return precomputable ? kPrecomputable : kPushed;
 }
 
 bool CollisionStage::separatedWithoutWalking(std::size_t p) const {
@@ -598,19 +608,33 @@ void CollisionStage::collectActivePairs() {
     precomputable_.clear();
     const bool hullMode = settings_.collisionMode == CollisionMode::ConvexHull;
     const std::size_t count = pairs_.size();
-    activity_.resize(count);
     if (allReferencesStored_) {
+        // A quiet pair whose islands have not moved since it was judged is quiet still: most
+        // islands never move, and most pairs are cleared by bounds and planes.
+        const std::vector<Vec3>& offsets = work_.offsets;
+        const std::size_t n = offsets.size();
+        const bool judged = activity_.size() == count && judgedAt_.size() == n;
+        offsetMoved_.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            offsetMoved_[i] = !judged || std::memcmp(&judgedAt_[i], &offsets[i], sizeof(Vec3)) != 0;
+        judgedAt_ = offsets;
+        activity_.resize(count, kIdle);
         // Each pair into its own slot, then listed in pair order as the serial scan lists them.
-        forEachIndex(count, kSolverParallelFrom, execution_,
-                     [&](std::size_t p) { activity_[p] = activity(p, hullMode, nullptr); });
+        forEachIndex(count, kSolverParallelFrom, execution_, [&](std::size_t p) {
+            if (activity_[p] == kQuiet && !offsetMoved_[static_cast<std::size_t>(pairs_[p].a)] &&
+                !offsetMoved_[static_cast<std::size_t>(pairs_[p].b)])
+                return;
+            activity_[p] = activity(p, hullMode, nullptr);
+        });
     } else {
+        activity_.resize(count);
         ContactReference spare;
         for (std::size_t p = 0; p < count; ++p) activity_[p] = activity(p, hullMode, &spare);
     }
     for (std::size_t p = 0; p < count; ++p) {
-        if (activity_[p] == 0) continue;
+        if (activity_[p] == kIdle || activity_[p] == kQuiet) continue;
         active_.push_back(p);
-        precomputable_.push_back(activity_[p] == 2);
+        precomputable_.push_back(activity_[p] == kPrecomputable);
     }
 }
 
