@@ -117,6 +117,10 @@ private:
     // bulk preparation of large binds.
     void prepare();
     void prepareShapes();
+    // Leaves the shapes, pair geometries, references and budgets to the next solve (the stage is
+    // done with them).
+    void publish();
+    bool referencesReusable() const;
     // The axes of both islands of pair p, made now where missing. Shapes are not referenced across
     // it: the first completion in shapes this solve did not make copies them.
     void readyPair(std::size_t p);
@@ -453,22 +457,29 @@ double CollisionStage::excessChange(const std::vector<Vec3>& before, const std::
 void CollisionStage::bulkPreparation() {
     const std::size_t working = std::min(pairs_.size(), capacity_);
     allReferencesStored_ = working == pairs_.size();
-    std::vector<ContactReference> computed(working);
-    std::vector<BindReference> bound(working);
-    const std::vector<char> found = findBindReferences(*cache_, pairs_.data(), working, bound.data());
-    forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
-        const IslandPair& pair = pairs_[p];
-        if (!found[p]) bound[p] = bindReference(*cache_, pair, restShapes_.get());
-        computed[p] =
-            contactReference(bound[p], pair, *shapes_, work_.islands[static_cast<std::size_t>(pair.a)].matrix,
-                             work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
-    });
+    const bool reused = referencesReusable();
+    std::vector<ContactReference> computed;
+    if (reused) {
+        referenceSlot_ = preparation_.previous->referenceSlots;
+        references_ = preparation_.previous->references;
+    } else {
+        computed.resize(working);
+        std::vector<BindReference> bound(working);
+        const std::vector<char> found = findBindReferences(*cache_, pairs_.data(), working, bound.data());
+        forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
+            const IslandPair& pair = pairs_[p];
+            if (!found[p]) bound[p] = bindReference(*cache_, pair, restShapes_.get());
+            computed[p] = contactReference(bound[p], pair, *shapes_,
+                                           work_.islands[static_cast<std::size_t>(pair.a)].matrix,
+                                           work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
+        });
+    }
 
     std::vector<char> penetrating(working, 0);
     std::vector<PairGeometry*> candidates(working, nullptr);
     std::vector<std::size_t> tested;  // pairs whose planes do not clear them, in pair order
     for (std::size_t p = 0; p < working; ++p) {
-        storeReference(p, std::move(computed[p]));
+        if (!reused) storeReference(p, std::move(computed[p]));
         allReferencesStored_ = allReferencesStored_ && referenceSlot_[p] >= 0;
         ContactReference spare;
         const ContactReference& ref = reference(p, spare);
@@ -788,13 +799,14 @@ void CollisionStage::iterate() {
 void CollisionStage::prepare() {
     const std::size_t n = bind_.islands.size();
     cache_ = acquireContactCache(bind_, settings_, execution_);
+    preparation_ = loadPreparation(*cache_, preparationKey(bind_, poses_, settings_));
     // Rest shapes are read only to measure missing references; once released they are rebuilt
-    // only when some pair still lacks its reference.
+    // only when some pair still lacks its reference, and this solve does not take its references
+    // from the last one.
     restShapes_ = std::atomic_load(&cache_->restShapes);
-    if (!restShapes_ && !allReferencesCached(*cache_, pairs_))
+    if (!restShapes_ && !referencesReusable() && !allReferencesCached(*cache_, pairs_))
         restShapes_ = restShapesOf(*cache_, bind_, settings_, execution_);
     if (std::atomic_load(&cache_->pairList) != pairList_) std::atomic_store(&cache_->pairList, pairList_);
-    preparation_ = loadPreparation(*cache_, preparationKey(bind_, poses_, settings_));
     capacity_ = contactMapCapacity(pairs_.size());
     preparation_.geometryCapacity = capacity_;
     prepareShapes();
@@ -810,6 +822,22 @@ void CollisionStage::prepare() {
     referenceSlot_.assign(pairs_.size(), -1);
     references_.reserve(std::min(pairs_.size(), capacity_));
     if (pairs_.size() >= kSolverParallelFrom) bulkPreparation();
+}
+
+bool CollisionStage::referencesReusable() const {
+    // The same shapes, poses and pairs as the solve that published this preparation: the
+    // references it made are the ones this solve's bulk preparation would make.
+    const ContactReferenceCache::Preparation* previous =
+        preparation_.reusable ? preparation_.previous.get() : nullptr;
+    return previous && pairs_.size() >= kSolverParallelFrom && previous->pairList == pairList_ &&
+           previous->referenceSlots.size() == pairs_.size();
+}
+
+void CollisionStage::publish() {
+    preparation_.pairList = pairList_;
+    preparation_.referenceSlots = std::move(referenceSlot_);
+    preparation_.references = std::move(references_);
+    publishPreparation(*cache_, std::move(preparation_), shapesHolder_, std::move(axesReady_));
 }
 
 void CollisionStage::run() {
@@ -830,7 +858,7 @@ void CollisionStage::run() {
         contacts.erase(std::unique(contacts.begin(), contacts.end()), contacts.end());
         diagnostics_->converged = checkContacts(work_.offsets, &diagnostics_->unresolvedContacts);
     }
-    publishPreparation(*cache_, std::move(preparation_), shapesHolder_, std::move(axesReady_));
+    publish();
     releaseRestShapesIfDone(*cache_, pairs_);
 }
 
@@ -838,7 +866,7 @@ std::vector<UnresolvedContact> CollisionStage::measure() {
     prepare();
     std::vector<UnresolvedContact> contacts;
     checkContacts(work_.offsets, &contacts);
-    publishPreparation(*cache_, std::move(preparation_), shapesHolder_, std::move(axesReady_));
+    publish();
     releaseRestShapesIfDone(*cache_, pairs_);
     return contacts;
 }

@@ -469,6 +469,9 @@ void publishPreparation(ContactReferenceCache& cache, PreparationState&& state,
     published->key = state.key;
     published->currentShapes = std::move(currentShapes);
     published->axesReady = std::move(axesReady);
+    published->pairList = std::move(state.pairList);
+    published->referenceSlots = std::move(state.referenceSlots);
+    published->references = std::move(state.references);
     published->pairGeometries = std::move(state.geometries);
     published->budgetCap = state.budgetCap;
     published->budgetRemaining = state.budgetRemaining;

@@ -127,6 +127,11 @@ struct ContactReferenceCache {
         std::shared_ptr<const std::vector<Shape>> currentShapes;  // one per island, world space
         // Per island: its current shape has its axes (see completeMovedHull); empty when all have.
         std::vector<char> axesReady;
+        // The contact references the solve made of these shapes, for these pairs: per pair an
+        // index into references, or -1.
+        std::shared_ptr<const CollisionPairList> pairList;
+        std::vector<std::int32_t> referenceSlots;
+        std::vector<ContactReference> references;
         PairGeometryMap pairGeometries;
         std::size_t budgetCap = 0;        // projection entries this bind may store, at most
         std::size_t budgetRemaining = 0;  // entries still storable
@@ -229,6 +234,10 @@ struct PreparationState {
     bool reusable = false;  // previous has this solve's key: shapes and geometries carry over
     std::shared_ptr<const std::vector<Shape>> currentShapes;  // set when reusable
     std::vector<char> axesReady;                              // as the previous one's, when reusable
+    // What the solve publishes besides (see Preparation).
+    std::shared_ptr<const CollisionPairList> pairList;
+    std::vector<std::int32_t> referenceSlots;
+    std::vector<ContactReference> references;
     PairGeometryMap geometries;
     std::size_t geometryCapacity = kContactMapCapacity;  // most entries geometries may hold
     std::size_t budgetCap = 0;

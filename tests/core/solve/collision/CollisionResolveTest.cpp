@@ -676,7 +676,8 @@ TEST_F(CreatureCollision, ResultsDependOnNeitherThreadsNorCaches) {
 
 // Rest shapes are read only to measure bind references: a solve that leaves every pair's reference
 // cached releases them, and one that must measure again rebuilds them, bit for bit, and gets the
-// same offsets.
+// same offsets. A repeated solve of the same poses takes the last solve's references and measures
+// nothing.
 TEST_F(CreatureCollision, RestShapesLiveWhileReferencesAreMeasured) {
     BindData b = fresh();
     const auto cache = acquireContactCache(b, settings());
@@ -696,7 +697,14 @@ TEST_F(CreatureCollision, RestShapesLiveWhileReferencesAreMeasured) {
         ASSERT_EQ(fixtures::shapeBits((*rebuilt)[i]), fixtures::shapeBits((*built)[i])) << "island " << i;
     std::atomic_store(&cache->restShapes, std::shared_ptr<const std::vector<Shape>>());
     EXPECT_TRUE(sameBits(solve(b, 0), first));
+    EXPECT_FALSE(std::atomic_load(&cache->restShapes));  // the same poses: nothing measured
+    EXPECT_FALSE(allReferencesCached(*cache, std::atomic_load(&cache->pairList)->pairs));
+
+    BindData other = fresh();
+    const std::vector<Vec3> next = solve(other, 1);
+    EXPECT_TRUE(sameBits(solve(b, 1), next));
     EXPECT_FALSE(std::atomic_load(&cache->restShapes));  // every reference measured again, released again
+    EXPECT_TRUE(allReferencesCached(*cache, std::atomic_load(&cache->pairList)->pairs));
 }
 
 // Every frame's shapes are the rest shapes' decisions replayed on the moved hulls: on the creature,
