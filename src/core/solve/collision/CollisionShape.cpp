@@ -700,22 +700,47 @@ std::vector<HullEdge> buildHullEdges(const BindIsland& island) {
 }
 
 std::vector<HullEdge> buildHullEdges(ArrayView<std::array<std::int32_t, 3>> triangles) {
-    // Every triangle side keyed by its undirected edge; a stable sort keeps triangle order among
-    // equal keys, so each edge's triangles come out ascending.
+    // Every triangle side keyed by its undirected edge (a, b), a <= b, ordered by key with equal
+    // keys in triangle order. Hulls have few vertices and vertex indices from 0: the sides are
+    // placed in buckets by a (a counting sort, which keeps triangle order), and each small bucket
+    // is sorted by b by insertion, which keeps it too. Indices out of that range (garbage the shape
+    // builder then skips) take a general stable sort instead, with the same order.
     struct Side {
         std::int32_t a, b, triangle;
     };
     std::vector<Side> sides;
     sides.reserve(3 * triangles.size());
+    std::int32_t lowest = 0, highest = -1;
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         for (std::size_t k = 0; k < 3; ++k) {
             const std::int32_t i = triangles[t][k], j = triangles[t][(k + 1) % 3];
             sides.push_back({std::min(i, j), std::max(i, j), static_cast<std::int32_t>(t)});
+            lowest = std::min(lowest, sides.back().a);
+            highest = std::max(highest, sides.back().b);
         }
     }
-    std::stable_sort(sides.begin(), sides.end(),
-                     [](const Side& x, const Side& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    const auto before = [](const Side& x, const Side& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
+    if (lowest < 0 || static_cast<std::size_t>(highest) > 4 * sides.size() + 64) {
+        std::stable_sort(sides.begin(), sides.end(), before);
+    } else {
+        std::vector<std::uint32_t> start(static_cast<std::size_t>(highest) + 2, 0);
+        for (const Side& side : sides) ++start[static_cast<std::size_t>(side.a) + 1];
+        for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+        std::vector<Side> sorted(sides.size());
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (const Side& side : sides) sorted[next[static_cast<std::size_t>(side.a)]++] = side;
+        for (std::size_t v = 0; v + 1 < start.size(); ++v) {
+            for (std::uint32_t i = start[v] + 1; i < start[v + 1]; ++i) {
+                const Side moving = sorted[i];
+                std::uint32_t j = i;
+                for (; j > start[v] && moving.b < sorted[j - 1].b; --j) sorted[j] = sorted[j - 1];
+                sorted[j] = moving;
+            }
+        }
+        sides = std::move(sorted);
+    }
     std::vector<HullEdge> edges;
+    edges.reserve(sides.size() / 2 + 1);
     for (const Side& side : sides) {
         if (edges.empty() || edges.back().a != side.a || edges.back().b != side.b)
             edges.push_back({side.a, side.b, 0, {{-1, -1}}});

@@ -278,6 +278,53 @@ TEST(CollisionShape, HullEdgesAreSortedWithTheirTriangles) {
     }
 }
 
+// Any triangle list, well formed or not: every side keyed by its undirected edge, in key order,
+// each edge's triangles in triangle order (the first two kept, all counted).
+TEST(CollisionShape, HullEdgesOfAnyTriangleList) {
+    const auto expected = [](const std::vector<std::array<std::int32_t, 3>>& triangles) {
+        std::vector<std::array<std::int32_t, 3>> sides;  // a, b, triangle
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::int32_t i = triangles[t][k], j = triangles[t][(k + 1) % 3];
+                sides.push_back({std::min(i, j), std::max(i, j), static_cast<std::int32_t>(t)});
+            }
+        std::stable_sort(sides.begin(), sides.end(), [](const auto& x, const auto& y) {
+            return x[0] != y[0] ? x[0] < y[0] : x[1] < y[1];
+        });
+        std::vector<std::array<std::int32_t, 5>> edges;  // a, b, count, first two triangles
+        for (const auto& side : sides) {
+            if (edges.empty() || edges.back()[0] != side[0] || edges.back()[1] != side[1])
+                edges.push_back({side[0], side[1], 0, -1, -1});
+            auto& edge = edges.back();
+            if (edge[2] < 2) edge[static_cast<std::size_t>(3 + edge[2])] = side[2];
+            ++edge[2];
+        }
+        return edges;
+    };
+    std::mt19937_64 rng(11);
+    struct Row {
+        const char* name;
+        std::int32_t lowest, highest;
+        int triangles;
+    } rows[] = {
+        {"a closed hull's range", 0, 23, 44},
+        {"edges shared by many triangles", 0, 3, 30},
+        {"negative indices", -5, 10, 20},
+        {"indices far beyond the list", 0, 1 << 30, 10},
+        {"no triangles", 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::uniform_int_distribution<std::int32_t> index(row.lowest, row.highest);
+        std::vector<std::array<std::int32_t, 3>> triangles(static_cast<std::size_t>(row.triangles));
+        for (auto& t : triangles) t = {index(rng), index(rng), index(rng)};
+        std::vector<std::array<std::int32_t, 5>> got;
+        for (const HullEdge& e : buildHullEdges({triangles.data(), triangles.size()}))
+            got.push_back({e.a, e.b, e.triangleCount, e.triangles[0], e.triangles[1]});
+        EXPECT_EQ(got, expected(triangles));
+    }
+}
+
 TEST(CollisionShape, AddUniqueAxis) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
