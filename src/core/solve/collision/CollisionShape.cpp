@@ -270,6 +270,24 @@ HullSpan hullSpan(const CollisionShapeInput& in, const Vec3& normal) {
     return span;
 }
 
+// What every kind of shape is laid out by: the footprint frame, and the hull's extent along its
+// normal with the thickness the shape gets (never less than that extent).
+struct Layout {
+    FootprintFrame frame;
+    HullSpan span;
+    double depth = 0.0;  // span.hi - span.lo
+    double thickness = 0.0;
+};
+
+Layout layoutOf(const CollisionShapeInput& in) {
+    Layout layout;
+    layout.frame = footprintFrame(in);
+    layout.span = hullSpan(in, layout.frame.normal);
+    layout.depth = layout.span.hi - layout.span.lo;
+    layout.thickness = std::max(layout.depth, in.thickness);
+    return layout;
+}
+
 void buildPrism(Shape& shape, const CollisionShapeInput& in, const FootprintFrame& frame, double lo,
                 double hi, double thickness, Placement& placement, bool wantEdges) {
     const CollisionMode mode = in.collisionMode;
@@ -545,15 +563,14 @@ Shape buildShape(const CollisionShapeInput& in, const std::vector<HullEdge>* hul
     Placement placement;
     placement.placed = in.placement;
 
-    const FootprintFrame frame = footprintFrame(in);
-    const HullSpan span = hullSpan(in, frame.normal);
-    const double depth = span.hi - span.lo;
-    const double thickness = std::max(depth, in.thickness);
+    const Layout layout = layoutOf(in);
+    const FootprintFrame& frame = layout.frame;
+    const double depth = layout.depth, thickness = layout.thickness;
 
     if (in.collisionMode == CollisionMode::ConvexHull && !in.collisionTriangles.empty())
         buildHull(shape, in, frame, depth, thickness, placement, hullEdges, wantEdges, record);
     else
-        buildPrism(shape, in, frame, span.lo, span.hi, thickness, placement, wantEdges);
+        buildPrism(shape, in, frame, layout.span.lo, layout.span.hi, thickness, placement, wantEdges);
 
     if (computeExtrasToo && !shape.vertices.empty()) computeExtras(shape, placement);
     return shape;
@@ -604,10 +621,9 @@ bool placeMovedHull(const CollisionShapeInput& in, const HullTemplate& tp, Shape
     shape.soaReady = true;
     Placement placement;
     placement.placed = placed;
-    const FootprintFrame frame = footprintFrame(in);
-    const HullSpan span = hullSpan(in, frame.normal);
-    const double depth = span.hi - span.lo;
-    const double thickness = std::max(depth, in.thickness);
+    const Layout layout = layoutOf(in);
+    const FootprintFrame& frame = layout.frame;
+    const double depth = layout.depth, thickness = layout.thickness;
     if (tp.extruded != (depth < thickness)) return false;
     // The builder's vertices: placed, then extruded when it extruded them.
     placeHullVertices(shape, in, placement, tp.extruded);
@@ -621,10 +637,9 @@ bool completeMovedHull(const CollisionShapeInput& in, const std::vector<HullEdge
     if (tp.flatEdges.size() != hullEdges.size()) return false;
     Placement placement;
     placement.placed = in.placement;
-    const FootprintFrame frame = footprintFrame(in);
-    const HullSpan span = hullSpan(in, frame.normal);
-    const double depth = span.hi - span.lo;
-    const double thickness = std::max(depth, in.thickness);
+    const Layout layout = layoutOf(in);
+    const FootprintFrame& frame = layout.frame;
+    const double depth = layout.depth, thickness = layout.thickness;
 
     // The builder's steps in its order, each decision it would search for taken from the template.
     // Faces, edge axes and cones come from the vertices before the extrusion: placed again (the
