@@ -435,22 +435,62 @@ bool CollisionStage::checkContacts(const std::vector<Vec3>& offsets,
 
 double CollisionStage::excessChange(const std::vector<Vec3>& before, const std::vector<Vec3>& after) {
     // A pair that keeps no overlap has no depth where its planes show no excess.
-    const auto excess = [&](std::size_t p, const ContactReference& ref, const std::vector<Vec3>& offsets) {
+    const auto walked = [&](std::size_t p, const ContactReference& ref, const std::vector<Vec3>& offsets) {
         const IslandPair& pair = pairs_[p];
         const Vec3& da = offsets[static_cast<std::size_t>(pair.a)];
         const Vec3& db = offsets[static_cast<std::size_t>(pair.b)];
-        if (!pairBoundsOverlap(pair, offsets)) return 0.0;
-        if (ref.planeCount > 0 && !ref.restOverlapping && !(linearPenetration(ref, da, db) > 0.0)) return 0.0;
-        return exactExcess(p, ref, offsets);
+        if (!pairBoundsOverlap(pair, offsets)) return false;
+        return ref.planeCount == 0 || ref.restOverlapping || linearPenetration(ref, da, db) > 0.0;
     };
-    double change = 0.0;
-    ContactReference spare;
+    std::vector<std::size_t> changed;  // pairs with an island whose offset differs
     for (std::size_t p = 0; p < pairs_.size(); ++p) {
         const auto a = static_cast<std::size_t>(pairs_[p].a), b = static_cast<std::size_t>(pairs_[p].b);
-        if (before[a] == after[a] && before[b] == after[b]) continue;
-        const ContactReference& ref = reference(p, spare);
-        change += excess(p, ref, after) - excess(p, ref, before);
+        if (!(before[a] == after[a] && before[b] == after[b])) changed.push_back(p);
     }
+    if (!allReferencesStored_) {
+        double change = 0.0;
+        ContactReference spare;
+        for (const std::size_t p : changed) {
+            const ContactReference& ref = reference(p, spare);
+            const double was = walked(p, ref, before) ? exactExcess(p, ref, before) : 0.0;
+            const double is = walked(p, ref, after) ? exactExcess(p, ref, after) : 0.0;
+            change += is - was;
+        }
+        return change;
+    }
+    // Every reference is stored: the pairs are measured in parallel, each into its own slot, and
+    // summed in pair order. This is the stage's last walk, so each walks a copy of its stored
+    // geometry (the projections serve; what the walk would store is not kept) and spends no budget.
+    std::vector<char> walks(changed.size());
+    forEachIndex(changed.size(), kSolverParallelFrom, execution_, [&](std::size_t k) {
+        const ContactReference& ref = *storedReference(changed[k]);
+        walks[k] = static_cast<char>((walked(changed[k], ref, before) ? 1 : 0) |
+                                     (walked(changed[k], ref, after) ? 2 : 0));
+    });
+    std::vector<std::size_t> measured;
+    for (std::size_t k = 0; k < changed.size(); ++k)
+        if (walks[k]) measured.push_back(changed[k]);
+    readyPairs(measured);
+    std::vector<double> differences(changed.size(), 0.0);
+    forEachIndex(changed.size(), kSolverParallelFrom, execution_, [&](std::size_t k) {
+        if (!walks[k]) return;
+        const std::size_t p = changed[k];
+        const ContactReference& ref = *storedReference(p);
+        PairGeometry local = geometries_[p] ? *geometries_[p] : scratchPairGeometry();
+        const auto excess = [&](const std::vector<Vec3>& offsets) {
+            const IslandPair& pair = pairs_[p];
+            std::size_t noBudget = 0;
+            const double depth =
+                pairPenetration(shape(pair.a), offsets[static_cast<std::size_t>(pair.a)], shape(pair.b),
+                                offsets[static_cast<std::size_t>(pair.b)], local, noBudget);
+            return ref.restOverlapping ? std::max(depth - ref.restDepth, 0.0) : depth;
+        };
+        const double was = walks[k] & 1 ? excess(before) : 0.0;
+        const double is = walks[k] & 2 ? excess(after) : 0.0;
+        differences[k] = is - was;
+    });
+    double change = 0.0;
+    for (const double difference : differences) change += difference;
     return change;
 }
 
