@@ -460,7 +460,8 @@ double CollisionStage::excessChange(const std::vector<Vec3>& before, const std::
     }
     // Every reference is stored: the pairs are measured in parallel, each into its own slot, and
     // summed in pair order. This is the stage's last walk, so each walks a copy of its stored
-    // geometry (the projections serve; what the walk would store is not kept) and spends no budget.
+    // geometry (or a new one) with a budget of its own: the stored projections serve both of its
+    // walks, what the first stores serves the second, and nothing of it is kept.
     std::vector<char> walks(changed.size());
     forEachIndex(changed.size(), kSolverParallelFrom, execution_, [&](std::size_t k) {
         const ContactReference& ref = *storedReference(changed[k]);
@@ -476,13 +477,13 @@ double CollisionStage::excessChange(const std::vector<Vec3>& before, const std::
         if (!walks[k]) return;
         const std::size_t p = changed[k];
         const ContactReference& ref = *storedReference(p);
-        PairGeometry local = geometries_[p] ? *geometries_[p] : scratchPairGeometry();
+        PairGeometry local = geometries_[p] ? *geometries_[p] : PairGeometry{};
+        std::size_t budget = kReferenceBudget;
         const auto excess = [&](const std::vector<Vec3>& offsets) {
             const IslandPair& pair = pairs_[p];
-            std::size_t noBudget = 0;
             const double depth =
                 pairPenetration(shape(pair.a), offsets[static_cast<std::size_t>(pair.a)], shape(pair.b),
-                                offsets[static_cast<std::size_t>(pair.b)], local, noBudget);
+                                offsets[static_cast<std::size_t>(pair.b)], local, budget);
             return ref.restOverlapping ? std::max(depth - ref.restDepth, 0.0) : depth;
         };
         const double was = walks[k] & 1 ? excess(before) : 0.0;
