@@ -127,6 +127,7 @@ private:
     // The same for many pairs (indices into pairs_), the islands completed in parallel.
     void readyPairs(const std::vector<std::size_t>& pairs);
     void completeShapes(const std::vector<std::size_t>& islands);
+    void measureBindReferences();
     void bulkPreparation();
     void completionSweeps(std::vector<char>& penetrating, std::size_t working);
     void iterate();
@@ -495,24 +496,45 @@ double CollisionStage::excessChange(const std::vector<Vec3>& before, const std::
     return change;
 }
 
+void CollisionStage::measureBindReferences() {
+    const std::size_t working = std::min(pairs_.size(), capacity_);
+    std::vector<BindReference> bound(working);
+    const std::vector<char> found = findBindReferences(*cache_, pairs_.data(), working, bound.data());
+    bool allFound = working == pairs_.size();
+    for (std::size_t p = 0; p < working && allFound; ++p) allFound = found[p] != 0;
+    if (!allFound) {
+        forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
+            if (!found[p]) bindReference(*cache_, pairs_[p], restShapes_.get());
+        });
+    }
+    // With every pair's reference in the cache nothing reads the rest shapes again: they go
+    // before the current shapes are made, so that a first solve never holds both.
+    if (allFound || allReferencesCached(*cache_, pairs_)) {
+        std::atomic_store(&cache_->restShapes, std::shared_ptr<const std::vector<Shape>>());
+        restShapes_.reset();
+    }
+}
+
 void CollisionStage::bulkPreparation() {
     const std::size_t working = std::min(pairs_.size(), capacity_);
     allReferencesStored_ = working == pairs_.size();
     const bool reused = referencesReusable();
-    std::vector<ContactReference> computed;
     if (reused) {
         referenceSlot_ = preparation_.previous->referenceSlots;
         references_ = preparation_.previous->references;
     } else {
-        computed.resize(working);
+        // Every working pair's reference is stored (there are no more of them than the store's
+        // capacity), in pair order: pair p in slot p. Made in place, not copied into the store.
         std::vector<BindReference> bound(working);
         const std::vector<char> found = findBindReferences(*cache_, pairs_.data(), working, bound.data());
+        references_.resize(working);
         forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
             const IslandPair& pair = pairs_[p];
             if (!found[p]) bound[p] = bindReference(*cache_, pair, restShapes_.get());
-            computed[p] = contactReference(bound[p], pair, *shapes_,
-                                           work_.islands[static_cast<std::size_t>(pair.a)].matrix,
-                                           work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
+            references_[p] = contactReference(bound[p], pair, *shapes_,
+                                              work_.islands[static_cast<std::size_t>(pair.a)].matrix,
+                                              work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
+            referenceSlot_[p] = static_cast<std::int32_t>(p);
         });
     }
 
@@ -520,7 +542,6 @@ void CollisionStage::bulkPreparation() {
     std::vector<PairGeometry*> candidates(working, nullptr);
     std::vector<std::size_t> tested;  // pairs whose planes do not clear them, in pair order
     for (std::size_t p = 0; p < working; ++p) {
-        if (!reused) storeReference(p, std::move(computed[p]));
         allReferencesStored_ = allReferencesStored_ && referenceSlot_[p] >= 0;
         ContactReference spare;
         const ContactReference& ref = reference(p, spare);
@@ -850,6 +871,9 @@ void CollisionStage::prepare() {
     if (std::atomic_load(&cache_->pairList) != pairList_) std::atomic_store(&cache_->pairList, pairList_);
     capacity_ = contactMapCapacity(pairs_.size());
     preparation_.geometryCapacity = capacity_;
+    const bool bulk = pairs_.size() >= kSolverParallelFrom;
+    // Missing references are measured on the rest shapes, which only they need.
+    if (bulk && restShapes_ && !referencesReusable()) measureBindReferences();
     prepareShapes();
 
     normals_.resize(n);
@@ -862,7 +886,7 @@ void CollisionStage::prepare() {
     }
     referenceSlot_.assign(pairs_.size(), -1);
     references_.reserve(std::min(pairs_.size(), capacity_));
-    if (pairs_.size() >= kSolverParallelFrom) bulkPreparation();
+    if (bulk) bulkPreparation();
 }
 
 bool CollisionStage::referencesReusable() const {
