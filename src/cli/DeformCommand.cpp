@@ -97,17 +97,22 @@ int runDeformCommand(const DeformArgs& args, const Console& console) {
         if (console.progress && jobs.size() > 1)
             console.err << "\rvorlan deform: frame " << (i + 1) << "/" << jobs.size() << std::flush;
 
-        io::ObjMesh result;
+        // The deformed scales are streamed to their file from the rest mesh and the frame's points:
+        // at creature scale a copy of the mesh and its whole text would be the run's peak memory.
+        io::ContentWriter write;
         if (settings.envelope <= 0.0 || eval.state.bind.islands.empty()) {
             // The deformer leaves the points alone for a zero envelope or a bind without islands.
-            result = eval.scales;
+            write = [&eval](const io::ContentSink& sink) { return io::writeObj(eval.scales, sink); };
         } else {
             if (!deformFrame(eval.state, objPoints(body), eval.restPoints, settings, eval.vertexWeights,
                              frame, error))
                 return console.fail(job.label + error);
-            result = deformedObj(eval.scales, eval.state.bind.scaleIds, frame, effectiveWeights);
+            body = io::ObjMesh{};  // read; the write below need not hold it
+            write = [&](const io::ContentSink& sink) {
+                return writeDeformedObj(eval.scales, eval.state.bind.scaleIds, frame, effectiveWeights, sink);
+            };
         }
-        if (!outputs.stage(job.output, io::writeObj(result), error)) return console.fail(error);
+        if (!outputs.stage(job.output, write, error)) return console.fail(error);
     }
     if (console.progress && jobs.size() > 1) console.err << '\n';
     if (!outputs.commit(error)) return console.fail(error);

@@ -95,4 +95,12 @@ io::ObjMesh deformedObj(const io::ObjMesh& rest, const std::vector<std::int32_t>
     return out;
 }
 
+bool writeDeformedObj(const io::ObjMesh& rest, const std::vector<std::int32_t>& scaleIds,
+                      const DeformedFrame& frame, const std::vector<double>& weights,
+                      const io::ContentSink& sink) {
+    // Only normals need the copy: a normal index shared by corners that turn differently is split.
+    if (rest.normals.empty()) return io::writeObj(rest, sink, &frame.points);
+    return io::writeObj(deformedObj(rest, scaleIds, frame, weights), sink);
+}
+
 }  // namespace vorlan::cli

@@ -23,4 +23,11 @@ namespace vorlan::cli {
 io::ObjMesh deformedObj(const io::ObjMesh& rest, const std::vector<std::int32_t>& scaleIds,
                         const DeformedFrame& frame, const std::vector<double>& weights);
 
+// writeObj of deformedObj, handed to `sink` in parts. A mesh without normals is written straight
+// from the rest mesh and the frame's points: a large deformed mesh is never copied whole, nor its
+// text held whole. False when the sink refused a part.
+bool writeDeformedObj(const io::ObjMesh& rest, const std::vector<std::int32_t>& scaleIds,
+                      const DeformedFrame& frame, const std::vector<double>& weights,
+                      const io::ContentSink& sink);
+
 }  // namespace vorlan::cli

@@ -1,5 +1,6 @@
 #include "io/Obj.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -368,8 +369,31 @@ std::string writeObj(const ObjMesh& mesh) {
     std::string out;
     out.reserve(mesh.positions.size() * 64 + mesh.uvs.size() * 40 + mesh.normals.size() * 64 +
                 mesh.corners.size() * 16 + mesh.faceSizes.size() * 4);
+    writeObj(mesh, [&out](std::string_view part) {
+        out += part;
+        return true;
+    });
+    return out;
+}
+
+bool writeObj(const ObjMesh& mesh, const ContentSink& sink, const std::vector<Point>* points) {
+    // Parts of about a megabyte: few enough calls, and a buffer that stays in the cache's reach.
+    constexpr std::size_t kPart = std::size_t{1} << 20;
+    std::string out;
+    out.reserve(kPart + 4096);
+    const auto flush = [&](bool always) {
+        if (out.empty() || (!always && out.size() < kPart)) return true;
+        const bool taken = sink(out);
+        out.clear();
+        return taken;
+    };
+    const std::size_t moved = points ? std::min(points->size(), mesh.positions.size()) : 0;
     for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
-        const Point& p = mesh.positions[i];
+        Point p = mesh.positions[i];
+        if (i < moved) {
+            const Point& q = (*points)[i];
+            p = Point(q.x, q.y, q.z, p.w);
+        }
         const std::uint8_t arity = i < mesh.positionArity.size() ? mesh.positionArity[i] : 3;
         out += "v ";
         appendDouble(out, p.x);
@@ -387,6 +411,7 @@ std::string writeObj(const ObjMesh& mesh) {
             }
         }
         out += '\n';
+        if (!flush(false)) return false;
     }
     for (const ObjUv& t : mesh.uvs) {
         out += "vt";
@@ -395,6 +420,7 @@ std::string writeObj(const ObjMesh& mesh) {
             appendDouble(out, t.value[k]);
         }
         out += '\n';
+        if (!flush(false)) return false;
     }
     for (const Vec3& n : mesh.normals) {
         out += "vn ";
@@ -404,6 +430,7 @@ std::string writeObj(const ObjMesh& mesh) {
         out += ' ';
         appendDouble(out, n.z);
         out += '\n';
+        if (!flush(false)) return false;
     }
     std::size_t statement = 0;
     std::size_t corner = 0;
@@ -414,6 +441,7 @@ std::string writeObj(const ObjMesh& mesh) {
             // A final backslash would continue the statement onto the next line when read back;
             // one more backslash and an empty line keep it, as the reader joins the two.
             out += !text.empty() && text.back() == '\\' ? "\\\n\n" : "\n";
+            if (!flush(false)) return false;
         }
         if (f == mesh.faceSizes.size()) break;
         out += 'f';
@@ -431,8 +459,9 @@ std::string writeObj(const ObjMesh& mesh) {
             }
         }
         out += '\n';
+        if (!flush(false)) return false;
     }
-    return out;
+    return flush(true);
 }
 
 }  // namespace vorlan::io

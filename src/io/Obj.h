@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/base/Math.h"
+#include "io/FileIo.h"
 
 namespace vorlan::io {
 
@@ -76,6 +77,12 @@ ObjParseResult parseObj(std::string_view text, const std::string& name);
 // The OBJ text of a mesh: positions, then texture coordinates, then normals, then the faces with
 // the carried statements at their places. Indices are written 1-based and absolute.
 std::string writeObj(const ObjMesh& mesh);
+
+// The same text handed to `sink` in parts of about a megabyte, so that a large mesh's text is
+// never held whole. `points`, when given, is written in place of the first points.size()
+// positions' x, y and z (w and colours stay the mesh's): a moved copy of a mesh is written without
+// copying the mesh. False when the sink refused a part.
+bool writeObj(const ObjMesh& mesh, const ContentSink& sink, const std::vector<Point>* points = nullptr);
 
 // Shortest text that reads back to exactly `value` (std::to_chars round-trip form).
 void appendDouble(std::string& out, double value);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "cli/DeformedObj.h"
 
@@ -88,6 +90,54 @@ TEST(DeformedObj, NormalsStayPerpendicularUnderIslandScale) {
     EXPECT_EQ(deformedObj(rest, {0, 0, 0}, frame, {1.0, 1.0, 1.0}).normals[0], n);
     frame.islandMoved = {1};
     EXPECT_EQ(deformedObj(rest, {0, 0, 0}, frame, {0.0, 0.0, 0.0}).normals[0], n);
+}
+
+// The tool streams a deformed frame instead of copying the mesh and its text: the parts must add
+// up to the copy's text, whether the mesh has normals (the copy is made) or not (it is not), with
+// more than one part, and a refused part must stop the write.
+TEST(DeformedObj, StreamedTextIsTheCopysText) {
+    for (const bool withNormals : {true, false}) {
+        SCOPED_TRACE(withNormals ? "normals" : "no normals");
+        io::ObjMesh rest = twoIslands();
+        if (!withNormals) {
+            rest.normals.clear();
+            for (io::ObjCorner& c : rest.corners) c.normal = -1;
+        }
+        // Enough points for several parts of the stream; the frame moves all but the last.
+        const std::size_t extra = 60000;
+        for (std::size_t i = 0; i < extra; ++i)
+            rest.positions.push_back(Point(0.1 * i, 1.0 / (i + 3), 0.5, 1.0));
+        DeformedFrame frame;
+        for (std::size_t i = 0; i + 1 < rest.positions.size(); ++i)
+            frame.points.push_back(rest.positions[i] + Vec3(0.25, -1.0 / 3.0, 1.0));
+        frame.points[0].w = 7.0;  // the file's w stays
+        std::vector<std::int32_t> scaleIds(frame.points.size(), 1);
+        scaleIds[0] = scaleIds[1] = scaleIds[2] = 0;
+        frame.islandLinear = {Quat::fromAxisAngle(M_PI / 2, Vec3(0, 1, 0)).asMatrix(), Matrix4()};
+        frame.islandMoved = {1, 1};
+        const std::vector<double> weights(frame.points.size(), 1.0);
+
+        std::string streamed;
+        int parts = 0;
+        ASSERT_TRUE(writeDeformedObj(rest, scaleIds, frame, weights, [&](std::string_view part) {
+            streamed += part;
+            ++parts;
+            return true;
+        }));
+        EXPECT_GT(parts, 1);
+        // Compared by hand: a failing EXPECT_EQ would diff megabytes of text.
+        const std::string copied = io::writeObj(deformedObj(rest, scaleIds, frame, weights));
+        const auto differ = std::mismatch(streamed.begin(), streamed.end(), copied.begin(), copied.end());
+        EXPECT_TRUE(streamed == copied) << "first difference at byte " << (differ.first - streamed.begin())
+                                        << " of " << streamed.size() << " and " << copied.size();
+
+        int offered = 0;
+        EXPECT_FALSE(writeDeformedObj(rest, scaleIds, frame, weights, [&](std::string_view) {
+            ++offered;
+            return false;
+        }));
+        EXPECT_EQ(offered, 1);
+    }
 }
 
 }  // namespace
