@@ -104,7 +104,7 @@ int runDeformCommand(const DeformArgs& args, const Console& console) {
             // The deformer leaves the points alone for a zero envelope or a bind without islands.
             write = [&eval](const io::ContentSink& sink) { return io::writeObj(eval.scales, sink); };
         } else {
-            if (!deformFrame(eval.state, objPoints(body), eval.restPoints, settings, eval.vertexWeights,
+            if (!deformFrame(eval.state, objPoints(body), eval.scales.positions, settings, eval.vertexWeights,
                              frame, error))
                 return console.fail(job.label + error);
             body = io::ObjMesh{};  // read; the write below need not hold it

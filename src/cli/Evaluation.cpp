@@ -23,7 +23,6 @@ bool loadEvaluation(const std::string& bindPath, const std::string& scalesPath, 
                     std::string& error) {
     if (!loadBindFile(bindPath, eval.state.bind, error)) return false;
     if (!loadObjFile(scalesPath, eval.scales, error)) return false;
-    eval.restPoints = objPoints(eval.scales);
     eval.scalesTopology = objTopology(eval.scales);
     return true;
 }

@@ -12,8 +12,9 @@
 namespace vorlan::cli {
 
 struct Evaluation {
+    // The driven rest mesh; its positions are the rest points the deform moves (the vertex pass
+    // reads x, y and z only, and the written file keeps each point's own w).
     io::ObjMesh scales;
-    std::vector<Point> restPoints;
     TopologySignature scalesTopology;
     DeformState state;
     std::vector<double> vertexWeights;  // paint weights, one per driven vertex (default 1)
