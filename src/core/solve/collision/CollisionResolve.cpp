@@ -236,7 +236,7 @@ void CollisionStage::prepareShapes() {
         auto built = std::make_shared<std::vector<Shape>>(n);
         std::vector<Shape>& shapes = *built;
         const ContactReferenceCache& cache = *cache_;
-        const bool hulls = !cache.hullEdges.empty() && cache.hullTemplates.size() == n;
+        const bool hulls = cache.hasHullEdges() && cache.hullTemplates.size() == n;
         axesReady_.assign(n, 1);
         forEachIndex(n, kSolverParallelFrom, execution_, [&](std::size_t i) {
             const IslandPose& pose = poses_[i];
@@ -249,7 +249,7 @@ void CollisionStage::prepareShapes() {
                 axesReady_[i] = 0;
                 return;
             }
-            shapes[i] = buildCollisionShape(input, hulls ? &cache.hullEdges[i] : nullptr, false, true);
+            shapes[i] = buildCollisionShape(input, hulls ? &cache.hullEdgesOf(i) : nullptr, false, true);
         });
         // A moved hull gets one face axis per template source (or is built whole).
         std::size_t faces = 0;
@@ -290,8 +290,8 @@ void CollisionStage::completeShapes(const std::vector<std::size_t>& islands) {
             collisionShapeInput(bind_.islands[i], pose.matrix, pose.normal, settings_);
         // Where a flat-face decision differs from the rest shape's, the builder decides (its
         // vertices, bounds and arrays are the same bits as the moved ones).
-        if (!completeMovedHull(input, cache.hullEdges[i], cache.hullTemplates[i], shapes[i]))
-            shapes[i] = buildCollisionShape(input, &cache.hullEdges[i], false, true);
+        if (!completeMovedHull(input, cache.hullEdgesOf(i), cache.hullTemplates[i], shapes[i]))
+            shapes[i] = buildCollisionShape(input, &cache.hullEdgesOf(i), false, true);
     });
     for (const std::size_t i : islands) axesReady_[i] = 1;
 }

@@ -222,6 +222,40 @@ std::uint64_t preparationKey(const BindData& bind, const std::vector<IslandPose>
     return h.h;
 }
 
+namespace {
+
+// Per island, the index of its collision triangle list among the distinct lists, which are those
+// of the islands in `firsts` (each the first island with its list).
+std::vector<std::int32_t> sameTriangleLists(const BindData& bind, std::vector<std::size_t>& firsts) {
+    const std::size_t n = bind.islands.size();
+    std::vector<std::int32_t> list(n, 0);
+    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> byHash;  // hash -> list indices
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& triangles = bind.islands[i].collisionTriangles;
+        std::uint64_t h = 1469598103934665603ull;
+        for (const auto& t : triangles)
+            for (const std::int32_t v : t) h = (h ^ static_cast<std::uint32_t>(v)) * 1099511628211ull;
+        std::vector<std::int32_t>& candidates = byHash[h ^ triangles.size()];
+        std::int32_t found = -1;
+        for (const std::int32_t k : candidates) {
+            const auto& other = bind.islands[firsts[static_cast<std::size_t>(k)]].collisionTriangles;
+            if (std::equal(triangles.begin(), triangles.end(), other.begin(), other.end())) {
+                found = k;
+                break;
+            }
+        }
+        if (found < 0) {
+            found = static_cast<std::int32_t>(firsts.size());
+            firsts.push_back(i);
+            candidates.push_back(found);
+        }
+        list[i] = found;
+    }
+    return list;
+}
+
+}  // namespace
+
 std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const SolveSettings& settings,
                                                            Execution execution) {
     const std::uint64_t key = contactCacheKey(bind, settings, execution);
@@ -237,19 +271,22 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
     std::vector<Shape>& rest = *restShapes;
     cache->restNormals.resize(n);
     const bool hulls = settings.collisionMode == CollisionMode::ConvexHull;
+    ContactReferenceCache& c = *cache;
     if (hulls) {
-        cache->hullEdges.resize(n);
+        std::vector<std::size_t> firsts;
+        c.hullEdgeList = sameTriangleLists(bind, firsts);
+        c.hullEdgeLists.resize(firsts.size());
+        forEachIndex(firsts.size(), kSolverParallelFrom, execution,
+                     [&](std::size_t k) { c.hullEdgeLists[k] = buildHullEdges(bind.islands[firsts[k]]); });
         cache->hullTemplates.resize(n);
     }
 
-    ContactReferenceCache& c = *cache;
     forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
         const BindIsland& island = bind.islands[i];
         c.restNormals[i] = restNormal(island);
         if (hulls) {
-            c.hullEdges[i] = buildHullEdges(island);
             rest[i] =
-                buildCollisionShape(restShapeInput(island, settings), c.hullEdges[i], c.hullTemplates[i]);
+                buildCollisionShape(restShapeInput(island, settings), c.hullEdgesOf(i), c.hullTemplates[i]);
         } else {
             rest[i] = buildCollisionShape(restShapeInput(island, settings), nullptr, false, true);
         }
@@ -267,10 +304,10 @@ std::shared_ptr<const std::vector<Shape>> restShapesOf(ContactReferenceCache& ca
     const std::size_t n = bind.islands.size();
     auto rebuilt = std::make_shared<std::vector<Shape>>(n);
     std::vector<Shape>& rest = *rebuilt;
-    const bool hulls = cache.hullEdges.size() == n;
+    const bool hulls = cache.hullEdgeList.size() == n;
     forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
         rest[i] = buildCollisionShape(restShapeInput(bind.islands[i], settings),
-                                      hulls ? &cache.hullEdges[i] : nullptr, false, true);
+                                      hulls ? &cache.hullEdgesOf(i) : nullptr, false, true);
     });
     std::shared_ptr<const std::vector<Shape>> made = std::move(rebuilt);
     std::atomic_store(&cache.restShapes, made);

@@ -143,8 +143,12 @@ struct ContactReferenceCache {
     // cached, rebuilt by restShapesOf when a reference must be measured again.
     std::shared_ptr<const std::vector<Shape>> restShapes;
     std::vector<Vec3> restNormals;                 // per island: unit driverNormal (fallback +y)
-    std::vector<std::vector<HullEdge>> hullEdges;  // per island; empty unless built for ConvexHull
-    std::vector<HullTemplate> hullTemplates;       // per island, recorded on its rest shape; as hullEdges
+    // Hull edges depend only on an island's collision triangles, which islands duplicated from one
+    // another share: one list per distinct triangle list, and per island the index of its list.
+    // Both empty unless built for ConvexHull.
+    std::vector<std::vector<HullEdge>> hullEdgeLists;
+    std::vector<std::int32_t> hullEdgeList;   // per island
+    std::vector<HullTemplate> hullTemplates;  // per island, recorded on its rest shape; as hullEdgeList
     std::size_t referenceCapacity = kContactMapCapacity;  // contactMapCapacity of the bind's edges
     std::shared_mutex mutex;                              // guards references (shared for lookups)
     std::unordered_map<IslandPair, BindReference, IslandPairHash> references;  // at most referenceCapacity
@@ -152,6 +156,11 @@ struct ContactReferenceCache {
     std::shared_ptr<const Preparation> preparation;
     // The latest pair list, or null; as the preparation.
     std::shared_ptr<const CollisionPairList> pairList;
+
+    bool hasHullEdges() const { return !hullEdgeList.empty(); }
+    const std::vector<HullEdge>& hullEdgesOf(std::size_t island) const {
+        return hullEdgeLists[static_cast<std::size_t>(hullEdgeList[island])];
+    }
 };
 
 // The input of an island's rest shape: its geometry and collision settings with the identity

@@ -723,10 +723,10 @@ TEST_F(CreatureCollision, MovedShapesAreTheBuiltOnes) {
             if (!pose.valid) continue;
             const CollisionShapeInput input = collisionShapeInput(b.islands[i], pose.matrix, pose.normal, s);
             Shape shape;
-            if (!moveHullShape(input, cache->hullEdges[i], cache->hullTemplates[i], shape)) continue;
+            if (!moveHullShape(input, cache->hullEdgesOf(i), cache->hullTemplates[i], shape)) continue;
             ++moved;
             ASSERT_EQ(fixtures::shapeBits(shape),
-                      fixtures::shapeBits(buildCollisionShape(input, &cache->hullEdges[i], false, true)))
+                      fixtures::shapeBits(buildCollisionShape(input, &cache->hullEdgesOf(i), false, true)))
                 << "island " << i;
         }
         EXPECT_EQ(moved, b.islands.size());

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -311,8 +314,10 @@ TEST(ContactCache, CacheKeyFollowsTheCachedRestData) {
         for (const Shape& shape : *cache->restShapes) bits += fixtures::shapeBits(shape);
         bits.append(reinterpret_cast<const char*>(cache->restNormals.data()),
                     cache->restNormals.size() * sizeof(Vec3));
-        for (const auto& edges : cache->hullEdges)
+        for (std::size_t i = 0; i < cache->hullEdgeList.size(); ++i) {
+            const std::vector<HullEdge>& edges = cache->hullEdgesOf(i);
             bits.append(reinterpret_cast<const char*>(edges.data()), edges.size() * sizeof(HullEdge));
+        }
         return Rest{cache->key, bits};
     };
     const Rest reference = rest(base, plateSettings());
@@ -394,27 +399,46 @@ TEST(ContactCache, PreparationKeyCoversWhatCurrentShapesDependOn) {
 }
 
 TEST(ContactCache, AcquireReusesTheCacheWhileTheKeyHolds) {
-    BindData bind = bindOf({plate(0.0), plate(0.8)});
+    // Cubes on plates: the first two are copies of one another; the third lists its triangles the
+    // other way round, which gives other hull edges (in another order).
+    const auto cube = [](double x) {
+        BindIsland island = plate(x);
+        const BindIsland unit = fixtures::unitCubeIsland();
+        island.collisionHull.clear();
+        for (const Point& p : unit.collisionHull) island.collisionHull.push_back({p.x + x, p.y, p.z});
+        island.collisionTriangles = unit.collisionTriangles;
+        return island;
+    };
+    BindIsland turned = cube(2.4);
+    std::reverse(turned.collisionTriangles.begin(), turned.collisionTriangles.end());
+    BindData bind = bindOf({cube(0.0), cube(1.2), turned});
     const SolveSettings settings = plateSettings();
     const auto first = acquireContactCache(bind, settings);
     ASSERT_TRUE(first);
     EXPECT_EQ(std::atomic_load(&bind.contactCache), first);
-    ASSERT_EQ(first->restShapes->size(), 2u);
-    EXPECT_EQ(first->hullEdges.size(), 2u);
+    ASSERT_EQ(first->restShapes->size(), 3u);
+    ASSERT_EQ(first->hullEdgeList.size(), 3u);
+    EXPECT_EQ(first->hullEdgeLists.size(), 2u);  // the copies share theirs
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::vector<HullEdge> own = buildHullEdges(bind.islands[i]);
+        const std::vector<HullEdge>& kept = first->hullEdgesOf(i);
+        ASSERT_EQ(kept.size(), own.size());
+        EXPECT_EQ(0, std::memcmp(kept.data(), own.data(), own.size() * sizeof(HullEdge))) << i;
+    }
     EXPECT_EQ(acquireContactCache(bind, settings), first);
 
     const BindData copy = bind;  // copies share the cache
     EXPECT_EQ(copy.contactCache, first);
 
     SolveSettings thicker = settings;
-    thicker.collisionThickness = 0.02;
+    thicker.collisionThickness = 2.0;  // thicker than the cubes
     const auto second = acquireContactCache(bind, thicker);
     EXPECT_NE(second, first);
     EXPECT_EQ(std::atomic_load(&bind.contactCache), second);
 
     SolveSettings capsules = settings;
     capsules.collisionMode = CollisionMode::Capsule;
-    EXPECT_TRUE(acquireContactCache(bind, capsules)->hullEdges.empty());
+    EXPECT_FALSE(acquireContactCache(bind, capsules)->hasHullEdges());
 }
 
 TEST(ContactCache, BindReferenceRecordsTheRestOverlap) {
