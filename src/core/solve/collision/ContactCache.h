@@ -142,7 +142,7 @@ struct ContactReferenceCache {
     // with std::atomic_load/store: released (null) once every pair of a solve has its reference
     // cached, rebuilt by restShapesOf when a reference must be measured again.
     std::shared_ptr<const std::vector<Shape>> restShapes;
-    std::vector<Vec3> restNormals;                 // per island: unit driverNormal (fallback +y)
+    std::vector<Vec3> restNormals;  // per island: unit driverNormal (fallback +y)
     // Hull edges depend only on an island's collision triangles, which islands duplicated from one
     // another share: one list per distinct triangle list, and per island the index of its list.
     // Both empty unless built for ConvexHull.
