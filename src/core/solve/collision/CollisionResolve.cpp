@@ -236,7 +236,7 @@ void CollisionStage::prepareShapes() {
         auto built = std::make_shared<std::vector<Shape>>(n);
         std::vector<Shape>& shapes = *built;
         const ContactReferenceCache& cache = *cache_;
-        const bool hulls = cache.hasHullEdges() && cache.hullTemplates.size() == n;
+        const bool hulls = cache.hasHullEdges() && cache.hullTemplateList.size() == n;
         axesReady_.assign(n, 1);
         forEachIndex(n, kSolverParallelFrom, execution_, [&](std::size_t i) {
             const IslandPose& pose = poses_[i];
@@ -245,7 +245,7 @@ void CollisionStage::prepareShapes() {
                 collisionShapeInput(bind_.islands[i], pose.matrix, pose.normal, settings_);
             // A hull moved rigidly is its rest shape's decisions replayed, bit for bit the built one;
             // its axes wait until a pair test needs them.
-            if (hulls && placeMovedHull(input, cache.hullTemplates[i], shapes[i])) {
+            if (hulls && placeMovedHull(input, cache.hullTemplateOf(i), shapes[i])) {
                 axesReady_[i] = 0;
                 return;
             }
@@ -254,7 +254,7 @@ void CollisionStage::prepareShapes() {
         // A moved hull gets one face axis per template source (or is built whole).
         std::size_t faces = 0;
         for (std::size_t i = 0; i < n; ++i)
-            faces += axesReady_[i] ? shapes[i].faceAxes.size() : cache.hullTemplates[i].faceSources.size();
+            faces += axesReady_[i] ? shapes[i].faceAxes.size() : cache.hullTemplateOf(i).faceSources.size();
         initialiseBudget(preparation_, faces);
         ownShapes_ = built;
         shapesHolder_ = std::move(built);
@@ -290,7 +290,7 @@ void CollisionStage::completeShapes(const std::vector<std::size_t>& islands) {
             collisionShapeInput(bind_.islands[i], pose.matrix, pose.normal, settings_);
         // Where a flat-face decision differs from the rest shape's, the builder decides (its
         // vertices, bounds and arrays are the same bits as the moved ones).
-        if (!completeMovedHull(input, cache.hullEdgesOf(i), cache.hullTemplates[i], shapes[i]))
+        if (!completeMovedHull(input, cache.hullEdgesOf(i), cache.hullTemplateOf(i), shapes[i]))
             shapes[i] = buildCollisionShape(input, &cache.hullEdgesOf(i), false, true);
     });
     for (const std::size_t i : islands) axesReady_[i] = 1;

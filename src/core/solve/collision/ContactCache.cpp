@@ -43,6 +43,8 @@
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "core/base/Tolerances.h"
@@ -254,6 +256,49 @@ std::vector<std::int32_t> sameTriangleLists(const BindData& bind, std::vector<st
     return list;
 }
 
+template <class T>
+std::uint64_t hashList(std::uint64_t h, const std::vector<T>& list) {
+    h = (h ^ list.size()) * 1099511628211ull;
+    for (const T& v : list) {
+        const auto bits = static_cast<std::make_unsigned_t<T>>(v);
+        h = (h ^ std::uint64_t{bits}) * 1099511628211ull;
+    }
+    return h;
+}
+
+bool sameTemplate(const HullTemplate& a, const HullTemplate& b) {
+    return a.usable == b.usable && a.extruded == b.extruded && a.faceSources == b.faceSources &&
+           a.edgeSources == b.edgeSources && a.flatEdges == b.flatEdges && a.coneEdges == b.coneEdges &&
+           a.coneStart == b.coneStart;
+}
+
+// Moves the distinct templates into `distinct` (in order of first use) and answers, per island,
+// the index of its template there.
+std::vector<std::int32_t> shareEqualTemplates(std::vector<HullTemplate>& templates,
+                                              std::vector<HullTemplate>& distinct) {
+    std::vector<std::int32_t> list(templates.size(), 0);
+    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> byHash;  // hash -> indices into distinct
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        HullTemplate& t = templates[i];
+        std::uint64_t h = 1469598103934665603ull ^ (t.usable ? 1u : 0u) ^ (t.extruded ? 2u : 0u);
+        h = hashList(
+            hashList(hashList(hashList(hashList(h, t.faceSources), t.edgeSources), t.flatEdges), t.coneEdges),
+            t.coneStart);
+        std::vector<std::int32_t>& candidates = byHash[h];
+        std::int32_t found = -1;
+        for (const std::int32_t k : candidates)
+            if (sameTemplate(distinct[static_cast<std::size_t>(k)], t)) found = k;
+        if (found < 0) {
+            found = static_cast<std::int32_t>(distinct.size());
+            distinct.push_back(std::move(t));
+            candidates.push_back(found);
+        }
+        t = HullTemplate{};
+        list[i] = found;
+    }
+    return list;
+}
+
 }  // namespace
 
 std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const SolveSettings& settings,
@@ -278,19 +323,19 @@ std::shared_ptr<ContactReferenceCache> acquireContactCache(BindData& bind, const
         c.hullEdgeLists.resize(firsts.size());
         forEachIndex(firsts.size(), kSolverParallelFrom, execution,
                      [&](std::size_t k) { c.hullEdgeLists[k] = buildHullEdges(bind.islands[firsts[k]]); });
-        cache->hullTemplates.resize(n);
     }
+    std::vector<HullTemplate> templates(hulls ? n : 0);
 
     forEachIndex(n, kSolverParallelFrom, execution, [&](std::size_t i) {
         const BindIsland& island = bind.islands[i];
         c.restNormals[i] = restNormal(island);
         if (hulls) {
-            rest[i] =
-                buildCollisionShape(restShapeInput(island, settings), c.hullEdgesOf(i), c.hullTemplates[i]);
+            rest[i] = buildCollisionShape(restShapeInput(island, settings), c.hullEdgesOf(i), templates[i]);
         } else {
             rest[i] = buildCollisionShape(restShapeInput(island, settings), nullptr, false, true);
         }
     });
+    if (hulls) c.hullTemplateList = shareEqualTemplates(templates, c.hullTemplateLists);
     cache->restShapes = std::move(restShapes);
     std::atomic_store(&bind.contactCache, cache);
     return cache;

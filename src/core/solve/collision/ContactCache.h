@@ -147,8 +147,11 @@ struct ContactReferenceCache {
     // another share: one list per distinct triangle list, and per island the index of its list.
     // Both empty unless built for ConvexHull.
     std::vector<std::vector<HullEdge>> hullEdgeLists;
-    std::vector<std::int32_t> hullEdgeList;   // per island
-    std::vector<HullTemplate> hullTemplates;  // per island, recorded on its rest shape; as hullEdgeList
+    std::vector<std::int32_t> hullEdgeList;  // per island
+    // The templates recorded on the rest shapes, shared the same way by islands whose templates
+    // came out equal (copies of one scale decide alike); empty as the hull edges.
+    std::vector<HullTemplate> hullTemplateLists;
+    std::vector<std::int32_t> hullTemplateList;           // per island
     std::size_t referenceCapacity = kContactMapCapacity;  // contactMapCapacity of the bind's edges
     std::shared_mutex mutex;                              // guards references (shared for lookups)
     std::unordered_map<IslandPair, BindReference, IslandPairHash> references;  // at most referenceCapacity
@@ -160,6 +163,9 @@ struct ContactReferenceCache {
     bool hasHullEdges() const { return !hullEdgeList.empty(); }
     const std::vector<HullEdge>& hullEdgesOf(std::size_t island) const {
         return hullEdgeLists[static_cast<std::size_t>(hullEdgeList[island])];
+    }
+    const HullTemplate& hullTemplateOf(std::size_t island) const {
+        return hullTemplateLists[static_cast<std::size_t>(hullTemplateList[island])];
     }
 };
 

@@ -715,7 +715,7 @@ TEST_F(CreatureCollision, MovedShapesAreTheBuiltOnes) {
     s.collisionMode = CollisionMode::ConvexHull;
     solveIslands(b, poses_[0], s, {}, {}, {});
     const auto cache = std::atomic_load(&b.contactCache);
-    ASSERT_EQ(cache->hullTemplates.size(), b.islands.size());
+    ASSERT_EQ(cache->hullTemplateList.size(), b.islands.size());
     for (const std::vector<IslandPose>* poses : {&restPoses_, &poses_[0], &poses_[1]}) {
         std::size_t moved = 0;
         for (std::size_t i = 0; i < b.islands.size(); ++i) {
@@ -723,7 +723,7 @@ TEST_F(CreatureCollision, MovedShapesAreTheBuiltOnes) {
             if (!pose.valid) continue;
             const CollisionShapeInput input = collisionShapeInput(b.islands[i], pose.matrix, pose.normal, s);
             Shape shape;
-            if (!moveHullShape(input, cache->hullEdgesOf(i), cache->hullTemplates[i], shape)) continue;
+            if (!moveHullShape(input, cache->hullEdgesOf(i), cache->hullTemplateOf(i), shape)) continue;
             ++moved;
             ASSERT_EQ(fixtures::shapeBits(shape),
                       fixtures::shapeBits(buildCollisionShape(input, &cache->hullEdgesOf(i), false, true)))

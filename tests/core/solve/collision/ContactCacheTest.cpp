@@ -424,7 +424,19 @@ TEST(ContactCache, AcquireReusesTheCacheWhileTheKeyHolds) {
         const std::vector<HullEdge>& kept = first->hullEdgesOf(i);
         ASSERT_EQ(kept.size(), own.size());
         EXPECT_EQ(0, std::memcmp(kept.data(), own.data(), own.size() * sizeof(HullEdge))) << i;
+        // Templates are shared too, and each island's is the one its own rest shape records.
+        HullTemplate recorded;
+        buildCollisionShape(restShapeInput(bind.islands[i], settings), own, recorded);
+        const HullTemplate& shared = first->hullTemplateOf(i);
+        EXPECT_TRUE(recorded.usable && shared.usable) << i;
+        EXPECT_EQ(shared.faceSources, recorded.faceSources) << i;
+        EXPECT_EQ(shared.edgeSources, recorded.edgeSources) << i;
+        EXPECT_EQ(shared.flatEdges, recorded.flatEdges) << i;
+        EXPECT_EQ(shared.coneEdges, recorded.coneEdges) << i;
+        EXPECT_EQ(shared.coneStart, recorded.coneStart) << i;
     }
+    EXPECT_EQ(first->hullTemplateList[0], first->hullTemplateList[1]);
+    EXPECT_LE(first->hullTemplateLists.size(), 2u);
     EXPECT_EQ(acquireContactCache(bind, settings), first);
 
     const BindData copy = bind;  // copies share the cache
