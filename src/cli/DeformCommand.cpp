@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -113,6 +115,11 @@ int runDeformCommand(const DeformArgs& args, const Console& console) {
             };
         }
         if (!outputs.stage(job.output, write, error)) return console.fail(error);
+#ifdef __GLIBC__
+        // A frame frees what it made on every thread's heap; handing the free pages back keeps
+        // the next frame's peak from sitting on top of the last one's scattered leftovers.
+        malloc_trim(0);
+#endif
     }
     if (console.progress && jobs.size() > 1) console.err << '\n';
     if (!outputs.commit(error)) return console.fail(error);
