@@ -13,6 +13,9 @@
 //     --reference-tool PATH (say, the tool built from an earlier commit) the same run of that
 //     tool goes beside it, the before figure. "cpu_s" is the process's processor time (user and
 //     system), the figure to compare when the machine is busy;
+//   * `vorlan deform` of three frames with convex-hull collision, on 2 threads, as a user runs a
+//     sequence: the process's peak memory per island ("KB_per_island", goal 13), beside the
+//     --reference-tool's run of the same bind text;
 //   * one frame of a deform sequence with convex-hull collision, on 2 threads, stage by stage as
 //     the tool runs it: the posed body read from OBJ text, the fit alone, the fit and the
 //     solver, the vertex pass, and the deformed scales written as OBJ text.
@@ -20,6 +23,7 @@
 //   build/bench/bench_Creature
 //   build/bench/bench_Creature --write-objs DIR [PLATES]   (the creature as OBJ files, for the tool)
 //   build/bench/bench_Creature --reference-tool /path/to/older/vorlan --benchmark_filter=ToolBind
+//   build/bench/bench_Creature --reference-tool /path/to/older/vorlan --benchmark_filter=ToolDeform
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -267,8 +271,9 @@ struct ObjFolder {
     }
     ~ObjFolder() {
         if (path.empty()) return;
-        for (const char* file : {"scales.obj", "body.obj", "body.0001.obj", "body.0002.obj", "body.0003.obj",
-                                 "creature.bind.txt"})
+        for (const char* file :
+             {"scales.obj", "body.obj", "body.0001.obj", "body.0002.obj", "body.0003.obj",
+              "creature.bind.txt", "deformed.0001.obj", "deformed.0002.obj", "deformed.0003.obj"})
             unlink((path + "/" + file).c_str());
         rmdir(path.c_str());
     }
@@ -279,32 +284,53 @@ const std::string& creatureObjFolder() {
     return folder.path;
 }
 
-// One `vorlan bind` in a fresh process; false when it could not run or failed.
-bool runToolBind(const std::string& tool, long threads, double& wallSeconds, double& cpuSeconds) {
-    const std::string& folder = creatureObjFolder();
-    if (folder.empty()) return false;
-    std::string scales = folder + "/scales.obj", body = folder + "/body.obj", flag = "-o",
-                output = folder + "/creature.bind.txt", threadFlag = "--threads",
-                threadCount = std::to_string(threads), command = "bind", self = tool;
-    char* argv[] = {self.data(),   command.data(),    scales.data(),      body.data(), flag.data(),
-                    output.data(), threadFlag.data(), threadCount.data(), nullptr};
+// What one run of the tool in a fresh process took.
+struct ToolRun {
+    double wallSeconds = 0.0;
+    double cpuSeconds = 0.0;  // user and system
+    double peakBytes = 0.0;   // the process's peak resident memory
+};
+
+// The tool with these arguments in a fresh process, its standard output dropped; false when it
+// could not run or failed.
+bool runTool(const std::string& tool, std::vector<std::string> arguments, ToolRun& run) {
+    std::string self = tool;
+    std::vector<char*> argv{self.data()};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return false;
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) return false;
-    wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
     };
-    cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.peakBytes = 1024.0 * static_cast<double>(usage.ru_maxrss);  // Linux gives kilobytes
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One `vorlan bind` of the creature's OBJ files; false when it could not run or failed.
+bool runToolBind(const std::string& tool, long threads, double& wallSeconds, double& cpuSeconds) {
+    const std::string& folder = creatureObjFolder();
+    if (folder.empty()) return false;
+    ToolRun run;
+    if (!runTool(tool,
+                 {"bind", folder + "/scales.obj", folder + "/body.obj", "-o", folder + "/creature.bind.txt",
+                  "--threads", std::to_string(threads)},
+                 run))
+        return false;
+    wallSeconds = run.wallSeconds;
+    cpuSeconds = run.cpuSeconds;
+    return true;
 }
 
 void toolBind(benchmark::State& state, const std::string& tool) {
@@ -338,6 +364,62 @@ void BM_ToolBindReference(benchmark::State& state) {
         return;
     }
     toolBind(state, referenceTool());
+}
+
+// Three frames of `vorlan deform` with convex-hull collision on 2 threads, as a user runs a
+// sequence; the figure is the process's peak memory per island against the goal of 13 KB. The
+// bind text is made first by the built tool (each tool deforms the same text).
+void toolDeform(benchmark::State& state, const std::string& tool) {
+    const std::string& folder = creatureObjFolder();
+    double unusedWall = 0.0, unusedCpu = 0.0;
+    std::string bindTool;
+#ifdef VORLAN_TOOL_PATH
+    bindTool = VORLAN_TOOL_PATH;
+#else
+    bindTool = tool;
+#endif
+    struct stat existing {};
+    if (folder.empty() || (stat((folder + "/creature.bind.txt").c_str(), &existing) != 0 &&
+                           !runToolBind(bindTool, 2, unusedWall, unusedCpu))) {
+        state.SkipWithError("the creature's bind could not be made");
+        return;
+    }
+    double cpu = 0.0, peak = 0.0;
+    for (auto _ : state) {
+        ToolRun run;
+        if (!runTool(tool,
+                     {"deform", folder + "/creature.bind.txt", folder + "/scales.obj",
+                      folder + "/body.%04d.obj", "--frames", "1:3", "-o", folder + "/deformed.%04d.obj",
+                      "--collision-strength", "1", "--collision-mode", "convexHull", "--threads", "2"},
+                     run)) {
+            state.SkipWithError("the tool's deform failed");
+            break;
+        }
+        state.SetIterationTime(run.wallSeconds);
+        cpu += run.cpuSeconds;
+        peak = std::max(peak, run.peakBytes);
+    }
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["cpu_s"] = cpu / runs;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["KB_per_island"] = peak / 1e3 / kPlates;
+    state.counters["goal_KB"] = 13.0;
+}
+
+void BM_ToolDeform(benchmark::State& state) {
+#ifdef VORLAN_TOOL_PATH
+    toolDeform(state, VORLAN_TOOL_PATH);
+#else
+    state.SkipWithError("built without the vorlan tool");
+#endif
+}
+
+void BM_ToolDeformReference(benchmark::State& state) {
+    if (referenceTool().empty()) {
+        state.SkipWithError("no --reference-tool given");
+        return;
+    }
+    toolDeform(state, referenceTool());
 }
 
 io::ObjMesh objMesh(const MeshSnapshot& mesh) {
@@ -505,6 +587,8 @@ BENCHMARK(BM_ToolBind)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3);
+BENCHMARK(BM_ToolDeformReference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ToolDeform)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_ParseWarm)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_LoadFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
