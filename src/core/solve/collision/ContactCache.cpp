@@ -226,77 +226,90 @@ std::uint64_t preparationKey(const BindData& bind, const std::vector<IslandPose>
 
 namespace {
 
-// Per island, the index of its collision triangle list among the distinct lists, which are those
-// of the islands in `firsts` (each the first island with its list).
-std::vector<std::int32_t> sameTriangleLists(const BindData& bind, std::vector<std::size_t>& firsts) {
-    const std::size_t n = bind.islands.size();
-    std::vector<std::int32_t> list(n, 0);
-    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> byHash;  // hash -> list indices
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& triangles = bind.islands[i].collisionTriangles;
-        std::uint64_t h = 1469598103934665603ull;
-        for (const auto& t : triangles)
-            for (const std::int32_t v : t) h = (h ^ static_cast<std::uint32_t>(v)) * 1099511628211ull;
-        std::vector<std::int32_t>& candidates = byHash[h ^ triangles.size()];
+constexpr std::uint64_t kHashBasis = 1469598103934665603ull;
+constexpr std::uint64_t kHashPrime = 1099511628211ull;
+
+template <class T>
+std::uint64_t hashList(std::uint64_t h, const T* values, std::size_t count) {
+    h = (h ^ count) * kHashPrime;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto bits = static_cast<std::make_unsigned_t<T>>(values[k]);
+        h = (h ^ std::uint64_t{bits}) * kHashPrime;
+    }
+    return h;
+}
+template <class T>
+std::uint64_t hashList(std::uint64_t h, const std::vector<T>& list) {
+    return hashList(h, list.data(), list.size());
+}
+
+// Sorts `count` items into classes of equal ones: per item the index of its class, classes
+// numbered in order of first appearance, and in `firsts` the first item of each class. Equal items
+// must hash alike.
+template <class Hash, class Same>
+std::vector<std::int32_t> equalClasses(std::size_t count, const Hash& hashOf, const Same& same,
+                                       std::vector<std::size_t>& firsts) {
+    std::vector<std::int32_t> classOf(count, 0);
+    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> byHash;  // hash -> classes
+    for (std::size_t i = 0; i < count; ++i) {
+        std::vector<std::int32_t>& candidates = byHash[hashOf(i)];
         std::int32_t found = -1;
-        for (const std::int32_t k : candidates) {
-            const auto& other = bind.islands[firsts[static_cast<std::size_t>(k)]].collisionTriangles;
-            if (std::equal(triangles.begin(), triangles.end(), other.begin(), other.end())) {
-                found = k;
-                break;
-            }
-        }
+        for (const std::int32_t k : candidates)
+            if (same(firsts[static_cast<std::size_t>(k)], i)) found = k;
         if (found < 0) {
             found = static_cast<std::int32_t>(firsts.size());
             firsts.push_back(i);
             candidates.push_back(found);
         }
-        list[i] = found;
+        classOf[i] = found;
     }
-    return list;
+    return classOf;
 }
 
-template <class T>
-std::uint64_t hashList(std::uint64_t h, const std::vector<T>& list) {
-    h = (h ^ list.size()) * 1099511628211ull;
-    for (const T& v : list) {
-        const auto bits = static_cast<std::make_unsigned_t<T>>(v);
-        h = (h ^ std::uint64_t{bits}) * 1099511628211ull;
-    }
-    return h;
-}
-
-bool sameTemplate(const HullTemplate& a, const HullTemplate& b) {
-    return a.usable == b.usable && a.extruded == b.extruded && a.faceSources == b.faceSources &&
-           a.edgeSources == b.edgeSources && a.flatEdges == b.flatEdges && a.coneEdges == b.coneEdges &&
-           a.coneStart == b.coneStart;
+// Per island, the index of its collision triangle list among the distinct lists, which are those
+// of the islands in `firsts`. A list is hashed as the flat run of indices it is.
+static_assert(sizeof(std::array<std::int32_t, 3>) == 3 * sizeof(std::int32_t), "triangles are packed");
+std::vector<std::int32_t> sameTriangleLists(const BindData& bind, std::vector<std::size_t>& firsts) {
+    const auto trianglesOf = [&bind](std::size_t i) -> const auto& {
+        return bind.islands[i].collisionTriangles;
+    };
+    return equalClasses(
+        bind.islands.size(),
+        [&](std::size_t i) {
+            const auto& t = trianglesOf(i);
+            return hashList(kHashBasis, t.empty() ? nullptr : t.front().data(), 3 * t.size());
+        },
+        [&](std::size_t i, std::size_t j) {
+            const auto &a = trianglesOf(i), &b = trianglesOf(j);
+            return std::equal(a.begin(), a.end(), b.begin(), b.end());
+        },
+        firsts);
 }
 
 // Moves the distinct templates into `distinct` (in order of first use) and answers, per island,
 // the index of its template there.
 std::vector<std::int32_t> shareEqualTemplates(std::vector<HullTemplate>& templates,
                                               std::vector<HullTemplate>& distinct) {
-    std::vector<std::int32_t> list(templates.size(), 0);
-    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> byHash;  // hash -> indices into distinct
-    for (std::size_t i = 0; i < templates.size(); ++i) {
-        HullTemplate& t = templates[i];
-        std::uint64_t h = 1469598103934665603ull ^ (t.usable ? 1u : 0u) ^ (t.extruded ? 2u : 0u);
-        h = hashList(
-            hashList(hashList(hashList(hashList(h, t.faceSources), t.edgeSources), t.flatEdges), t.coneEdges),
-            t.coneStart);
-        std::vector<std::int32_t>& candidates = byHash[h];
-        std::int32_t found = -1;
-        for (const std::int32_t k : candidates)
-            if (sameTemplate(distinct[static_cast<std::size_t>(k)], t)) found = k;
-        if (found < 0) {
-            found = static_cast<std::int32_t>(distinct.size());
-            distinct.push_back(std::move(t));
-            candidates.push_back(found);
-        }
-        t = HullTemplate{};
-        list[i] = found;
-    }
-    return list;
+    std::vector<std::size_t> firsts;
+    const std::vector<std::int32_t> classOf = equalClasses(
+        templates.size(),
+        [&](std::size_t i) {
+            const HullTemplate& t = templates[i];
+            std::uint64_t h = kHashBasis ^ (t.usable ? 1u : 0u) ^ (t.extruded ? 2u : 0u);
+            for (const auto* list : {&t.faceSources, &t.edgeSources, &t.coneEdges}) h = hashList(h, *list);
+            return hashList(hashList(h, t.flatEdges), t.coneStart);
+        },
+        [&](std::size_t i, std::size_t j) {
+            const HullTemplate &a = templates[i], &b = templates[j];
+            return a.usable == b.usable && a.extruded == b.extruded && a.faceSources == b.faceSources &&
+                   a.edgeSources == b.edgeSources && a.flatEdges == b.flatEdges &&
+                   a.coneEdges == b.coneEdges && a.coneStart == b.coneStart;
+        },
+        firsts);
+    distinct.reserve(firsts.size());
+    for (const std::size_t i : firsts) distinct.push_back(std::move(templates[i]));
+    std::vector<HullTemplate>().swap(templates);
+    return classOf;
 }
 
 }  // namespace
