@@ -60,6 +60,7 @@
 #include "core/solve/collision/detail/CollisionPairs.h"
 #include "core/solve/collision/detail/ContactResponse.h"
 #include "core/solve/collision/detail/ContactVisitors.h"
+#include "core/solve/collision/detail/CurrentShapes.h"
 #include "core/solve/detail/SolverWork.h"
 
 namespace vorlan {
@@ -105,7 +106,8 @@ public:
           strength_(clampUnit(settings.collisionStrength)),
           pairList_(collisionPairList(bind, poses, collisionWeights)),
           pairs_(pairList_->pairs),
-          pairWeights_(pairList_->pairWeights) {}
+          pairWeights_(pairList_->pairWeights),
+          shapes_(bind, poses, settings, execution) {}
 
     bool hasPairs() const { return !pairs_.empty(); }
     void run();
@@ -123,10 +125,9 @@ private:
     bool referencesReusable() const;
     // The axes of both islands of pair p, made now where missing. Shapes are not referenced across
     // it: the first completion in shapes this solve did not make copies them.
-    void readyPair(std::size_t p);
+    void readyPair(std::size_t p) { shapes_.completePair(pairs_[p]); }
     // The same for many pairs (indices into pairs_), the islands completed in parallel.
-    void readyPairs(const std::vector<std::size_t>& pairs);
-    void completeShapes(const std::vector<std::size_t>& islands);
+    void readyPairs(const std::vector<std::size_t>& pairs) { shapes_.completePairs(pairs_, pairs); }
     void measureBindReferences();
     void bulkPreparation();
     void completionSweeps(std::vector<char>& penetrating, std::size_t working);
@@ -138,7 +139,7 @@ private:
     void precomputeContacts();
     bool geometryComplete(std::size_t p);
 
-    const Shape& shape(std::int32_t island) const { return (*shapes_)[static_cast<std::size_t>(island)]; }
+    const Shape& shape(std::int32_t island) const { return shapes_[static_cast<std::size_t>(island)]; }
     bool pairBoundsOverlap(const IslandPair& p, const std::vector<Vec3>& offsets) const {
         const auto a = static_cast<std::size_t>(p.a), b = static_cast<std::size_t>(p.b);
         return boundsOverlap(bounds_[a], offsets[a], bounds_[b], offsets[b]);
@@ -190,13 +191,7 @@ private:
     std::shared_ptr<ContactReferenceCache> cache_;
     std::shared_ptr<const std::vector<Shape>> restShapes_;  // held while references may be measured
     PreparationState preparation_;
-    std::shared_ptr<const std::vector<Shape>> shapesHolder_;
-    const std::vector<Shape>* shapes_ = nullptr;
-    // The shapes when this solve made them (or copied them to add axes): it may complete them.
-    std::shared_ptr<std::vector<Shape>> ownShapes_;
-    // Per island: its shape has its axes. Moved hulls get them only when a pair test needs them
-    // (readyPair, readyPairs): most pairs are cleared by their bounds and planes alone.
-    std::vector<char> axesReady_;
+    CurrentShapes shapes_;
     std::vector<ShapeBounds> bounds_;          // per island, packed from the shapes for the pair scans
     std::vector<SlideAxes> slideAxes_;         // per island, only with a slide bias
     std::vector<Vec3> anchors_;                // per island, only with a slide bias
@@ -228,40 +223,9 @@ private:
 
 void CollisionStage::prepareShapes() {
     const std::size_t n = bind_.islands.size();
-    if (preparation_.reusable) {
-        shapesHolder_ = preparation_.currentShapes;
-        axesReady_ = preparation_.axesReady;
-        if (axesReady_.size() != n) axesReady_.assign(n, 1);
-    } else {
-        auto built = std::make_shared<std::vector<Shape>>(n);
-        std::vector<Shape>& shapes = *built;
-        const ContactReferenceCache& cache = *cache_;
-        const bool hulls = cache.hasHullEdges() && cache.hullTemplateList.size() == n;
-        axesReady_.assign(n, 1);
-        forEachIndex(n, kSolverParallelFrom, execution_, [&](std::size_t i) {
-            const IslandPose& pose = poses_[i];
-            if (!pose.valid) return;
-            const CollisionShapeInput input =
-                collisionShapeInput(bind_.islands[i], pose.matrix, pose.normal, settings_);
-            // A hull moved rigidly is its rest shape's decisions replayed, bit for bit the built one;
-            // its axes wait until a pair test needs them.
-            if (hulls && placeMovedHull(input, cache.hullTemplateOf(i), shapes[i])) {
-                axesReady_[i] = 0;
-                return;
-            }
-            shapes[i] = buildCollisionShape(input, hulls ? &cache.hullEdgesOf(i) : nullptr, false, true);
-        });
-        // A moved hull gets one face axis per template source (or is built whole).
-        std::size_t faces = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            faces += axesReady_[i] ? shapes[i].faceAxes.size() : cache.hullTemplateOf(i).faceSources.size();
-        initialiseBudget(preparation_, faces);
-        ownShapes_ = built;
-        shapesHolder_ = std::move(built);
-    }
-    shapes_ = shapesHolder_.get();
+    shapes_.prepare(*cache_, preparation_);
     bounds_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) bounds_[i] = shapeBounds((*shapes_)[i]);
+    for (std::size_t i = 0; i < n; ++i) bounds_[i] = shapeBounds(shapes_[i]);
 
     // The working map may already hold geometries (a reused preparation); both lists are sorted.
     geometries_.assign(pairs_.size(), nullptr);
@@ -273,55 +237,10 @@ void CollisionStage::prepareShapes() {
     }
 }
 
-void CollisionStage::completeShapes(const std::vector<std::size_t>& islands) {
-    if (islands.empty()) return;
-    if (!ownShapes_) {
-        // Published shapes are never modified: this solve completes its own copy, and publishes it.
-        ownShapes_ = std::make_shared<std::vector<Shape>>(*shapesHolder_);
-        shapesHolder_ = ownShapes_;
-        shapes_ = ownShapes_.get();
-    }
-    std::vector<Shape>& shapes = *ownShapes_;
-    const ContactReferenceCache& cache = *cache_;
-    forEachIndex(islands.size(), kSolverParallelFrom, execution_, [&](std::size_t k) {
-        const std::size_t i = islands[k];
-        const IslandPose& pose = poses_[i];
-        const CollisionShapeInput input =
-            collisionShapeInput(bind_.islands[i], pose.matrix, pose.normal, settings_);
-        // Where a flat-face decision differs from the rest shape's, the builder decides (its
-        // vertices, bounds and arrays are the same bits as the moved ones).
-        if (!completeMovedHull(input, cache.hullEdgesOf(i), cache.hullTemplateOf(i), shapes[i]))
-            shapes[i] = buildCollisionShape(input, &cache.hullEdgesOf(i), false, true);
-    });
-    for (const std::size_t i : islands) axesReady_[i] = 1;
-}
-
-void CollisionStage::readyPair(std::size_t p) {
-    const auto a = static_cast<std::size_t>(pairs_[p].a), b = static_cast<std::size_t>(pairs_[p].b);
-    if (axesReady_[a] && axesReady_[b]) return;
-    std::vector<std::size_t> islands;
-    if (!axesReady_[a]) islands.push_back(a);
-    if (!axesReady_[b]) islands.push_back(b);
-    completeShapes(islands);
-}
-
-void CollisionStage::readyPairs(const std::vector<std::size_t>& pairs) {
-    std::vector<std::size_t> islands;
-    for (const std::size_t p : pairs) {
-        for (const std::int32_t island : {pairs_[p].a, pairs_[p].b}) {
-            const auto i = static_cast<std::size_t>(island);
-            if (axesReady_[i]) continue;
-            axesReady_[i] = 1;  // listed once
-            islands.push_back(i);
-        }
-    }
-    completeShapes(islands);
-}
-
 const ContactReference& CollisionStage::reference(std::size_t p, ContactReference& spare) {
     if (const ContactReference* stored = storedReference(p)) return *stored;
     const IslandPair& pair = pairs_[p];
-    spare = contactReference(bindReference(*cache_, pair, restShapes_.get()), pair, *shapes_,
+    spare = contactReference(bindReference(*cache_, pair, restShapes_.get()), pair, shapes_.all(),
                              work_.islands[static_cast<std::size_t>(pair.a)].matrix,
                              work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
     if (references_.size() >= capacity_) return spare;
@@ -531,7 +450,7 @@ void CollisionStage::bulkPreparation() {
         forEachIndex(working, kSolverParallelFrom, execution_, [&](std::size_t p) {
             const IslandPair& pair = pairs_[p];
             if (!found[p]) bound[p] = bindReference(*cache_, pair, restShapes_.get());
-            references_[p] = contactReference(bound[p], pair, *shapes_,
+            references_[p] = contactReference(bound[p], pair, shapes_.all(),
                                               work_.islands[static_cast<std::size_t>(pair.a)].matrix,
                                               work_.islands[static_cast<std::size_t>(pair.b)].matrix, scale_);
             referenceSlot_[p] = static_cast<std::int32_t>(p);
@@ -819,7 +738,7 @@ void CollisionStage::pass() {
         if (slide && slideAxes_[i].strength > 0.0)
             candidate = preferSlide(slideAxes_[i], candidate, anchors_[i]);
         candidate = work_.limitOffset(i, candidate);
-        if ((candidate - offsets[i]).length() > (*shapes_)[i].epsilon) moved_ = true;
+        if ((candidate - offsets[i]).length() > shapes_[i].epsilon) moved_ = true;
         offsets[i] = candidate;
     }
 }
@@ -902,7 +821,7 @@ void CollisionStage::publish() {
     preparation_.pairList = pairList_;
     preparation_.referenceSlots = std::move(referenceSlot_);
     preparation_.references = std::move(references_);
-    publishPreparation(*cache_, std::move(preparation_), shapesHolder_, std::move(axesReady_));
+    publishPreparation(*cache_, std::move(preparation_), shapes_.shared(), shapes_.takeReadiness());
 }
 
 void CollisionStage::run() {
