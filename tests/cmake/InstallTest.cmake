@@ -4,7 +4,8 @@
 # the core package and deforms a plate with it.
 #
 #   cmake -DBUILD=<build dir> -DWORK=<scratch> -DHOST_APP=<vorlan-host> -DSOURCE=<source dir>
-#         -DVERSION=<project version> -DGENERATOR=<generator> -DCXX=<compiler> -P InstallTest.cmake
+#         -DVERSION=<project version> -DGENERATOR=<generator> -DCXX=<compiler>
+#         [-DCXX_FLAGS=<flags> -DLINK_FLAGS=<flags>] -P InstallTest.cmake
 cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/RunChecked.cmake)
@@ -64,10 +65,13 @@ if(NOT followed EQUAL 0)
   message(FATAL_ERROR "the scales did not follow the body: z ${restZ} -> ${movedZ}")
 endif()
 
-# A project of its own finds the core package.
+# A project of its own finds the core package. It is compiled and linked with the flags the
+# core was: a core built with a sanitizer (scripts/asan) calls that sanitizer's runtime, which
+# only a program linked with the same option brings.
 set(consumer ${WORK}/consumer-build)
 run(${CMAKE_COMMAND} -S ${SOURCE}/tests/cmake/consumer -B ${consumer} -G ${GENERATOR}
-    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix})
+    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix}
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
 run(${CMAKE_COMMAND} --build ${consumer})
 run(${consumer}/consumer)
 message(STATUS "${out}")
