@@ -43,7 +43,6 @@
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
-#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -81,6 +80,19 @@ struct KeyHash {
         number(v.x);
         number(v.y);
         number(v.z);
+    }
+    // A list of whole numbers (indices, flags): its length, then each value.
+    template <class Values>
+    void values(const Values& list) {
+        count(list.size());
+        for (const auto v : list) number(static_cast<double>(v));
+    }
+    // A triangle list: its length, then each triangle's three indices.
+    template <class Triangles>
+    void triangles(const Triangles& list) {
+        count(list.size());
+        for (const auto& t : list)
+            for (const std::int32_t v : t) number(static_cast<double>(v));
     }
 };
 
@@ -165,9 +177,7 @@ std::uint64_t shapeInputKey(const CollisionShapeInput& in) {
     for (const Point& p : in.hull) h.point(p);
     h.count(in.collisionHull.size());
     for (const Point& p : in.collisionHull) h.point(p);
-    h.count(in.collisionTriangles.size());
-    for (const auto& t : in.collisionTriangles)
-        for (std::int32_t v : t) h.number(static_cast<double>(v));
+    h.triangles(in.collisionTriangles);
     h.number(static_cast<double>(static_cast<std::int16_t>(in.collisionMode)));
     h.number(in.collisionScale);
     h.number(in.thickness);
@@ -226,23 +236,6 @@ std::uint64_t preparationKey(const BindData& bind, const std::vector<IslandPose>
 
 namespace {
 
-constexpr std::uint64_t kHashBasis = 1469598103934665603ull;
-constexpr std::uint64_t kHashPrime = 1099511628211ull;
-
-template <class T>
-std::uint64_t hashList(std::uint64_t h, const T* values, std::size_t count) {
-    h = (h ^ count) * kHashPrime;
-    for (std::size_t k = 0; k < count; ++k) {
-        const auto bits = static_cast<std::make_unsigned_t<T>>(values[k]);
-        h = (h ^ std::uint64_t{bits}) * kHashPrime;
-    }
-    return h;
-}
-template <class T>
-std::uint64_t hashList(std::uint64_t h, const std::vector<T>& list) {
-    return hashList(h, list.data(), list.size());
-}
-
 // Sorts `count` items into classes of equal ones: per item the index of its class, classes
 // numbered in order of first appearance, and in `firsts` the first item of each class. Equal items
 // must hash alike.
@@ -267,8 +260,7 @@ std::vector<std::int32_t> equalClasses(std::size_t count, const Hash& hashOf, co
 }
 
 // Per island, the index of its collision triangle list among the distinct lists, which are those
-// of the islands in `firsts`. A list is hashed as the flat run of indices it is.
-static_assert(sizeof(std::array<std::int32_t, 3>) == 3 * sizeof(std::int32_t), "triangles are packed");
+// of the islands in `firsts`.
 std::vector<std::int32_t> sameTriangleLists(const BindData& bind, std::vector<std::size_t>& firsts) {
     const auto trianglesOf = [&bind](std::size_t i) -> const auto& {
         return bind.islands[i].collisionTriangles;
@@ -276,8 +268,9 @@ std::vector<std::int32_t> sameTriangleLists(const BindData& bind, std::vector<st
     return equalClasses(
         bind.islands.size(),
         [&](std::size_t i) {
-            const auto& t = trianglesOf(i);
-            return hashList(kHashBasis, t.empty() ? nullptr : t.front().data(), 3 * t.size());
+            KeyHash h;
+            h.triangles(trianglesOf(i));
+            return h.h;
         },
         [&](std::size_t i, std::size_t j) {
             const auto &a = trianglesOf(i), &b = trianglesOf(j);
@@ -295,9 +288,15 @@ std::vector<std::int32_t> shareEqualTemplates(std::vector<HullTemplate>& templat
         templates.size(),
         [&](std::size_t i) {
             const HullTemplate& t = templates[i];
-            std::uint64_t h = kHashBasis ^ (t.usable ? 1u : 0u) ^ (t.extruded ? 2u : 0u);
-            for (const auto* list : {&t.faceSources, &t.edgeSources, &t.coneEdges}) h = hashList(h, *list);
-            return hashList(hashList(h, t.flatEdges), t.coneStart);
+            KeyHash h;
+            h.count(t.usable ? 1 : 0);
+            h.count(t.extruded ? 1 : 0);
+            h.values(t.faceSources);
+            h.values(t.edgeSources);
+            h.values(t.flatEdges);
+            h.values(t.coneEdges);
+            h.values(t.coneStart);
+            return h.h;
         },
         [&](std::size_t i, std::size_t j) {
             const HullTemplate &a = templates[i], &b = templates[j];
