@@ -350,20 +350,31 @@ void toolBind(benchmark::State& state, const std::string& tool) {
     state.counters["goal_s"] = 6.0;
 }
 
-void BM_ToolBind(benchmark::State& state) {
+// The tool built with this benchmark, empty when it was built without one.
+const std::string& builtTool() {
 #ifdef VORLAN_TOOL_PATH
-    toolBind(state, VORLAN_TOOL_PATH);
+    static const std::string path = VORLAN_TOOL_PATH;
 #else
-    state.SkipWithError("built without the vorlan tool");
+    static const std::string path;
 #endif
+    return path;
 }
 
+// The built tool, or the --reference-tool, runs `measure`; without it the benchmark is skipped.
+void withBuiltTool(benchmark::State& state, void (*measure)(benchmark::State&, const std::string&)) {
+    if (builtTool().empty()) return state.SkipWithError("built without the vorlan tool");
+    measure(state, builtTool());
+}
+void withReferenceTool(benchmark::State& state, void (*measure)(benchmark::State&, const std::string&)) {
+    if (referenceTool().empty()) return state.SkipWithError("no --reference-tool given");
+    measure(state, referenceTool());
+}
+
+void BM_ToolBind(benchmark::State& state) {
+    withBuiltTool(state, toolBind);
+}
 void BM_ToolBindReference(benchmark::State& state) {
-    if (referenceTool().empty()) {
-        state.SkipWithError("no --reference-tool given");
-        return;
-    }
-    toolBind(state, referenceTool());
+    withReferenceTool(state, toolBind);
 }
 
 // Three frames of `vorlan deform` with convex-hull collision on 2 threads, as a user runs a
@@ -372,12 +383,7 @@ void BM_ToolBindReference(benchmark::State& state) {
 void toolDeform(benchmark::State& state, const std::string& tool) {
     const std::string& folder = creatureObjFolder();
     double unusedWall = 0.0, unusedCpu = 0.0;
-    std::string bindTool;
-#ifdef VORLAN_TOOL_PATH
-    bindTool = VORLAN_TOOL_PATH;
-#else
-    bindTool = tool;
-#endif
+    const std::string& bindTool = builtTool().empty() ? tool : builtTool();
     struct stat existing {};
     if (folder.empty() || (stat((folder + "/creature.bind.txt").c_str(), &existing) != 0 &&
                            !runToolBind(bindTool, 2, unusedWall, unusedCpu))) {
@@ -407,19 +413,10 @@ void toolDeform(benchmark::State& state, const std::string& tool) {
 }
 
 void BM_ToolDeform(benchmark::State& state) {
-#ifdef VORLAN_TOOL_PATH
-    toolDeform(state, VORLAN_TOOL_PATH);
-#else
-    state.SkipWithError("built without the vorlan tool");
-#endif
+    withBuiltTool(state, toolDeform);
 }
-
 void BM_ToolDeformReference(benchmark::State& state) {
-    if (referenceTool().empty()) {
-        state.SkipWithError("no --reference-tool given");
-        return;
-    }
-    toolDeform(state, referenceTool());
+    withReferenceTool(state, toolDeform);
 }
 
 io::ObjMesh objMesh(const MeshSnapshot& mesh) {
